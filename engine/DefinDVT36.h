@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dvt {
@@ -210,6 +212,15 @@ struct DvtContext {
     std::array<std::uint8_t, kFileDigestSize> FileDigest{};
     std::string FileDigestText;
     std::array<TTouchObjectEntry, kTouchObjectCount> TouchObjects{};
+
+    // The message texts of the language file's "Messages" section, by key
+    // ("cst..."); empty until the language file is read.
+    std::map<std::string, std::string, std::less<>> MessageTexts;
+    const std::string& Msg(std::string_view key) const {
+        static const std::string kEmpty;
+        auto it = MessageTexts.find(key);
+        return it == MessageTexts.end() ? kEmpty : it->second;
+    }
 
     // Channel n (1..4).
     TChannel& Ch(int n) { return Channels.at(std::size_t(n - 1)); }

@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include "DravikT3xMain.h"
 
 namespace dvt {
 namespace {
 
 TEST(MainWindow, OpensWithTitleAndFixedSize) {
-    int argc = 1;
-    char arg0[] = "ui_tests";
-    char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
     auto ctx = MakeContext();
     TDravikATProg w(*ctx);
     w.show();
