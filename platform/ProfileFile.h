@@ -1,0 +1,32 @@
+// A reader for the language ini files that behaves like the Windows profile
+// functions: section and key names match without regard to case, the first of
+// two equal keys wins, blanks around key and value are trimmed, one pair of
+// matching surrounding quotes is removed, ';' and '%' and commas inside a value
+// are kept, there are no escapes, a line beginning with ';' is a comment, CR LF
+// and LF both end a line, and a UTF-8 byte-order mark is skipped.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace dvt {
+
+class ProfileFile {
+public:
+    ProfileFile() = default;
+    // A missing or unreadable file gives an empty profile: every read returns its default.
+    static ProfileFile FromFile(const std::string& path);
+    static ProfileFile FromText(std::string_view text);
+
+    bool Loaded() const { return loaded_; }
+    bool HasKey(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
+
+private:
+    static std::string Fold(std::string_view s);
+    bool loaded_ = false;
+    std::map<std::string, std::map<std::string, std::string>> sections_;  // folded names
+};
+
+}  // namespace dvt

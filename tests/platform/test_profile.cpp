@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "ProfileFile.h"
+
+namespace dvt {
+namespace {
+
+TEST(ProfileFile, ReadsLikeTheWindowsProfileFunctions) {
+    const ProfileFile p = ProfileFile::FromText(
+        "\xEF\xBB\xBF; a comment\r\n"
+        "[Messages]\r\n"
+        "cstOne=first\r\n"
+        "CSTONE=second\r\n"
+        "  cstSpaced  =   padded value   \n"
+        "cstQuoted=\"  quoted  \"\n"
+        "cstHalfQuote=\"open\n"
+        "cstMixedQuote=\"a'\n"
+        "cstSemi=a;b ; c\n"
+        "cstComma=a, b, c\n"
+        "cstPercent=Line %d Data Error : %d.\n"
+        "cstEscape=one\\ntwo\n"
+        "cstEmpty=\n"
+        "cstEquals=a=b\n"
+        ";cstCommented=x\n"
+        "[translations]\n"
+        "Form.Caption=Main\n"
+        "noequals line\n");
+    struct Row { const char* section; const char* key; const char* want; };
+    const Row rows[] = {
+        {"Messages", "cstOne", "first"},          // first of equal keys wins, any case
+        {"MESSAGES", "cstone", "first"},
+        {"Messages", "cstSpaced", "padded value"},
+        {"Messages", "cstQuoted", "  quoted  "},
+        {"Messages", "cstHalfQuote", "\"open"},
+        {"Messages", "cstMixedQuote", "\"a'"},
+        {"Messages", "cstSemi", "a;b ; c"},
+        {"Messages", "cstComma", "a, b, c"},
+        {"Messages", "cstPercent", "Line %d Data Error : %d."},
+        {"Messages", "cstEscape", "one\\ntwo"},
+        {"Messages", "cstEmpty", ""},
+        {"Messages", "cstEquals", "a=b"},
+        {"Translations", "form.caption", "Main"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(p.ReadString(r.section, r.key, "<def>"), r.want) << r.key;
+    EXPECT_EQ(p.ReadString("Messages", "cstCommented", "<def>"), "<def>");
+    EXPECT_EQ(p.ReadString("Other", "cstOne", "<def>"), "<def>");
+    EXPECT_TRUE(p.HasKey("messages", "CSTEMPTY"));
+}
+
+TEST(ProfileFile, MissingFileKeepsDefaults) {
+    const ProfileFile p = ProfileFile::FromFile("/nonexistent/DravikT3x_EN.ini");
+    EXPECT_FALSE(p.Loaded());
+    EXPECT_EQ(p.ReadString("Messages", "cstTitleTipMsg", "keep"), "keep");
+}
+
+TEST(ProfileFile, LongLinesAreNotCut) {
+    const std::string value(5000, 'x');
+    const ProfileFile p = ProfileFile::FromText("[S]\nk=" + value + "\n");
+    EXPECT_EQ(p.ReadString("S", "k", ""), value);
+}
+
+}  // namespace
+}  // namespace dvt
