@@ -312,6 +312,19 @@ TEST(ImageAddressing, NeverReadsOutsideTheImage) {
     ExpectTrailingCheckValue(p);
 }
 
+TEST(ImageAddressing, WorstCaseTouchFrameFitsAndDecodes) {
+    PacketContext pc;
+    DvtContext& c = *pc.ctx;
+    std::fill(c.FlashImage.begin(), c.FlashImage.end(), std::uint8_t(0xC0));
+    c.ChipSettings.FamilyCode = 0xFA;
+    SendNextFlashBlock(c, 1);
+    ASSERT_EQ(pc.Comm(1).writes.size(), 1u);
+    EXPECT_GT(pc.Comm(1).writes[0].size(), 2u * 6144);
+    const unit::Packet u = unit::DecodeFrame(pc.Comm(1).writes[0]);
+    ASSERT_TRUE(u.Ok());
+    EXPECT_EQ(u.Data, Bytes(6144, 0xC0));
+}
+
 // ---- sequencers -------------------------------------------------------------
 
 TEST(Sequencers, BlockRequestReadsFlashThenEeprom) {
