@@ -43,10 +43,10 @@ struct TinyRule {
     int set;
 };
 
-void ApplyTinyRule(const TinyRule& r, TChipSettings& s, TChipParse& p) {
+void ApplyTinyRule(const TinyRule& r, int set, TChipSettings& s, TChipParse& p) {
     SetFlash(s, p, r.flashKB, r.page);
     p.ParsedEepromSize = r.eeprom;
-    SetDefaultFuses(s, r.set);
+    SetDefaultFuses(s, set);
 }
 
 // --- classic megaAVR ------------------------------------------------------
@@ -210,8 +210,7 @@ void ParseTinyX3Chip(std::string_view name, TChipSettings& s, TChipParse& p) {
     };
     for (const TinyRule& r : kRules) {
         if (!Begins(name, r.prefix)) continue;
-        ApplyTinyRule(r, s, p);
-        if (r.prefix == "ATtiny23" && At(name, 11) == 'A') SetDefaultFuses(s, 6);
+        ApplyTinyRule(r, r.prefix == "ATtiny23" && At(name, 11) == 'A' ? 6 : r.set, s, p);
         return;
     }
 }
@@ -244,8 +243,7 @@ void ParseTinyX6Chip(std::string_view name, TChipSettings& s, TChipParse& p) {
         {"ATtiny26", 2, 32, 128, 1}, {"ATtiny46", 4, 64, 256, 6}, {"ATtiny86", 8, 64, 256, 6}};
     for (const TinyRule& r : kRules) {
         if (!Begins(name, r.prefix)) continue;
-        ApplyTinyRule(r, s, p);
-        if (r.prefix == "ATtiny26" && At(name, 9) == '1') SetDefaultFuses(s, 6);
+        ApplyTinyRule(r, r.prefix == "ATtiny26" && At(name, 9) == '1' ? 6 : r.set, s, p);
         return;
     }
 }
