@@ -139,6 +139,13 @@ struct TChipSettings {
     std::uint32_t FlashBytes() const { return FlashSizeBytes(FlashSize); }
 };
 
+// Last results of the chip-name parsers: the size word (KB, or bytes with bit
+// 15 set) and the EEPROM bytes. A name that no rule matches keeps them.
+struct TChipParse {
+    std::uint16_t ParsedFlashSize = 0;
+    std::uint16_t ParsedEepromSize = 0;
+};
+
 struct TRxFrameInfo {
     std::uint16_t FrameLen = 0;  // bytes stored in RxFrame
     std::uint16_t ReadPos = 0;   // read position in RxBuffer
@@ -180,6 +187,7 @@ struct TChannel {
 
 struct DvtContext {
     TChipSettings ChipSettings;
+    TChipParse ChipParse;
     std::array<TChannel, kChannelCount> Channels{};
 
     // Application state
