@@ -93,3 +93,5 @@ void TComm::ReportError(unsigned generation) {
 }
 
 }  // namespace dvt
+
+#include "moc_TComm.cpp"
