@@ -248,3 +248,25 @@ TEST(ReceiveError, OnAnIdleChannelLogsNothing) {
 
 }  // namespace
 }  // namespace dvt
+
+namespace dvt {
+namespace {
+
+// The texts come from a file: placeholders without arguments or of the wrong
+// kind must not read anything that was not passed.
+TEST(Identification, HostileMessageTextsAreFormattedSafely) {
+    testing_fakes::EngineRig r;
+    r.ctx.MessageTexts["cstFindDev"] = "Search %s%s%s %n %08x";
+    r.ctx.MessageTexts["cstFindDev1"] = "Unit %d %s %s %x %%";
+    r.lister.ports = {"ttyUSB0"};
+    r.engine.BitBtnFindDevClick();
+    const auto name = std::string("DravikT36AT");
+    r.engine.CommReceiveData(1, sim::SlipFrame(sim::IdentAnswerPacket(name, std::uint8_t(name.size() - 1))));
+    ASSERT_EQ(r.log.lines.size(), 2u);
+    EXPECT_EQ(r.log.lines[0].rfind("Search 1", 0), 0u) << r.log.lines[0];
+    EXPECT_EQ(r.log.lines[1].find("%%"), std::string::npos) << r.log.lines[1];
+    EXPECT_EQ(r.ctx.Ch(1).Found, 1);
+}
+
+}  // namespace
+}  // namespace dvt
