@@ -39,6 +39,7 @@ struct ExtractCase {
     Frames want;
     std::size_t heldAfter;  // bytes kept for the next event
 };
+void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.what; }
 
 class ExtractTable : public ::testing::TestWithParam<ExtractCase> {};
 

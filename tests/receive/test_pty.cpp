@@ -119,6 +119,7 @@ struct Misbehaviour {
     std::string name;
     bool found;
 };
+void PrintTo(const Misbehaviour& m, std::ostream* os) { *os << m.what; }
 
 class PtyMisbehaviour : public ::testing::TestWithParam<Misbehaviour> {};
 
