@@ -51,3 +51,17 @@ private:
 };
 
 }  // namespace dvt
+
+namespace dvt {
+
+// The events of the four serial components, by channel number (1..4): the
+// bytes that arrived and a failure of the port (it vanished, or a read or
+// write failed). Delivered on the GUI thread.
+class ICommEvents {
+public:
+    virtual ~ICommEvents() = default;
+    virtual void OnCommReceive(int channel, std::span<const std::uint8_t> bytes) = 0;
+    virtual void OnCommError(int channel) = 0;
+};
+
+}  // namespace dvt

@@ -183,6 +183,12 @@ struct TChannel {
     std::array<std::uint8_t, kTxFrameSize> TxFrame{};
     std::array<std::uint8_t, kRxFrameSize> RxFrame{};
     std::array<std::uint8_t, kRxBufferSize> RxBuffer{};
+    // Receive-path bookkeeping: RxDropping skips the rest of a frame that was
+    // too long to hold, up to and including its closing delimiter; RxInEvent
+    // marks a receive event in progress (a modal box inside a handler runs a
+    // nested event loop that may deliver more bytes).
+    std::uint8_t RxDropping = 0;
+    std::uint8_t RxInEvent = 0;
 };
 
 struct DvtContext {

@@ -1,0 +1,97 @@
+#include "TComm.h"
+
+#include <QMetaObject>
+
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+
+namespace dvt {
+
+bool RequestLowLatency(int fd) {
+    if (fd < 0) return false;
+    serial_struct ss{};
+    if (ioctl(fd, TIOCGSERIAL, &ss) != 0) return false;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    return ioctl(fd, TIOCSSERIAL, &ss) == 0;
+}
+
+TComm::TComm(int channel, ICommEvents* events, QObject* parent)
+    : QObject(parent), channel_(channel), events_(events) {
+    connect(&port_, &QSerialPort::readyRead, this, &TComm::OnReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &TComm::OnErrorOccurred);
+}
+
+TComm::~TComm() { Close(); }
+
+bool TComm::Open(const std::string& portName, std::string* error) {
+    Close();
+    ++generation_;
+    port_.setPortName(QString::fromStdString(portName));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (error) *error = "Error opening serial port:" + portName;
+        port_.clearError();
+        return false;
+    }
+    port_.setBaudRate(1000000);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::TwoStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    // A pseudo-terminal has no modem lines: these fail there and do no harm.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    lowLatency_ = RequestLowLatency(int(port_.handle()));
+    port_.clear(QSerialPort::AllDirections);
+    port_.clearError();
+    return true;
+}
+
+void TComm::Close() {
+    if (port_.isOpen()) port_.close();
+    port_.clearError();
+    lowLatency_ = false;
+}
+
+bool TComm::Opened() const { return port_.isOpen(); }
+
+void TComm::Write(std::span<const std::uint8_t> bytes) {
+    if (!port_.isOpen() || bytes.empty()) return;
+    port_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+void TComm::OnReadyRead() {
+    const QByteArray data = port_.readAll();
+    if (data.isEmpty() || !events_) return;
+    events_->OnCommReceive(channel_, std::span<const std::uint8_t>(
+                                         reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                         std::size_t(data.size())));
+}
+
+void TComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        break;
+    default:
+        // Unsupported modem-line requests on a pseudo-terminal, open
+        // failures (reported by Open) and the like are not line errors.
+        return;
+    }
+    // Handled after QSerialPort's own notifier has returned: closing the port
+    // inside its error signal would delete the notifier that is emitting it.
+    const unsigned gen = generation_;
+    QMetaObject::invokeMethod(this, [this, gen] { ReportError(gen); }, Qt::QueuedConnection);
+}
+
+void TComm::ReportError(unsigned generation) {
+    if (generation != generation_ || !port_.isOpen()) return;
+    if (events_)
+        events_->OnCommError(channel_);
+    else
+        Close();
+}
+
+}  // namespace dvt
+
+#include "moc_TComm.cpp"

@@ -1,0 +1,236 @@
+// End to end on pseudo-terminals: the engine with the real serial components
+// against simulated units, inside a Qt event loop.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+#include "ReceiveFakes.h"
+#include "SimUnit.h"
+#include "TComm.h"
+
+namespace dvt {
+namespace {
+
+using namespace testing_fakes;
+using sim::SimUnit;
+
+template <class Cond>
+bool WaitFor(Cond cond, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void Settle(int ms) { WaitFor([] { return false; }, ms); }
+
+// The engine with four real serial components and up to five simulated units.
+struct PtyRig {
+    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    DvtContext& ctx = *ctxPtr;
+    RecordingInfoLog log;
+    RecordingEngineHost host;
+    FakeLister lister;
+    FakeGauge gauges[4];
+    ChannelEngine engine{ctx, log, host, lister};
+    std::vector<std::unique_ptr<TComm>> comms;
+    std::vector<std::unique_ptr<SimUnit>> units;
+    std::vector<int> answerChannels;
+    std::vector<int> progressChannels;
+
+    explicit PtyRig(int unitCount) {
+        AddTestTexts(ctx);
+        for (int n = 1; n <= 4; ++n) {
+            comms.push_back(std::make_unique<TComm>(n, &engine));
+            ctx.Ch(n).Comm = comms.back().get();
+            ctx.Ch(n).Gauge = &gauges[n - 1];
+        }
+        engine.SetAnswerHandler([this](int ch, std::uint16_t) { answerChannels.push_back(ch); });
+        engine.SetProgressHandler([this](int ch) { progressChannels.push_back(ch); });
+        for (int i = 0; i < unitCount; ++i) {
+            units.push_back(std::make_unique<SimUnit>());
+            std::string err;
+            EXPECT_TRUE(units.back()->Start(&err)) << err;
+            lister.ports.push_back(units.back()->PortPath());
+        }
+    }
+    ~PtyRig() {
+        for (auto& c : comms) c->Close();
+    }
+    // The unit on channel n's port.
+    SimUnit* UnitOf(int n) {
+        for (auto& u : units)
+            if (u->PortPath() == ctx.Ch(n).PortName) return u.get();
+        return nullptr;
+    }
+    int LinesStartingWith(const std::string& prefix) const {
+        return int(std::count_if(log.lines.begin(), log.lines.end(),
+                                 [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+TEST(PtySearch, SendsTheExactProbeAndIdentifiesTheUnit) {
+    PtyRig r(1);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, 3000));
+    EXPECT_EQ(r.units[0]->Received(), Bytes(kIdentProbe.begin(), kIdentProbe.end()));
+    EXPECT_EQ(r.ctx.DevicesFound, 1);
+    EXPECT_EQ(r.host.deviceName, "DravikT36AT-SIM");
+    EXPECT_EQ(r.log.lines, (std::vector<std::string>{"Searching unit 1", "Unit 1 = DravikT36AT-SIM"}));
+    EXPECT_TRUE(r.answerChannels.empty());
+}
+
+TEST(PtySearch, FourUnitsAtOnceAndAFifthLeftAlone) {
+    PtyRig r(5);
+    for (int i = 0; i < 5; ++i) r.units[i]->SetName("DravikT36AT-U" + std::to_string(i));
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, 3000));
+    Settle(100);
+    EXPECT_EQ(r.ctx.DevicesFound, 4);
+    for (int n = 1; n <= 4; ++n) {
+        SimUnit* u = r.UnitOf(n);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(r.ctx.Ch(n).Found, 1);
+        EXPECT_TRUE(r.host.gaugeEnabled[n]);
+        EXPECT_TRUE(r.host.buttonEnabled[n]);
+        EXPECT_EQ(r.LinesStartingWith("Unit " + std::to_string(n) + " = " + u->Name()), 1);
+    }
+    EXPECT_EQ(r.LinesStartingWith("Searching unit"), 4);
+    int unprobed = 0;
+    for (auto& u : r.units) unprobed += u->Received().empty() ? 1 : 0;
+    EXPECT_EQ(unprobed, 1);
+    // The fifth port stays listed.
+    EXPECT_EQ(r.host.ports.size(), 5u);
+}
+
+struct Misbehaviour {
+    const char* what;
+    sim::Faults faults;
+    std::string name;
+    bool found;
+};
+void PrintTo(const Misbehaviour& m, std::ostream* os) { *os << m.what; }
+
+class PtyMisbehaviour : public ::testing::TestWithParam<Misbehaviour> {};
+
+TEST_P(PtyMisbehaviour, ChannelOutcome) {
+    const Misbehaviour& m = GetParam();
+    PtyRig r(1);
+    r.units[0]->SetFaults(m.faults);
+    if (!m.name.empty()) r.units[0]->SetName(m.name);
+    r.engine.BitBtnFindDevClick();
+    if (m.found) {
+        ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, 3000)) << m.what;
+        EXPECT_EQ(r.log.lines.size(), 2u);
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, 3000));
+        Settle(300);
+        EXPECT_EQ(r.ctx.Ch(1).Found, 0) << m.what;
+        EXPECT_EQ(r.log.lines, std::vector<std::string>{"Searching unit 1"}) << m.what;
+        EXPECT_FALSE(r.host.buttonEnabled[1]);
+    }
+    EXPECT_TRUE(r.answerChannels.empty());
+    EXPECT_EQ(r.ctx.Ch(1).RxCount, 0);  // no junk or partial frame held
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pty, PtyMisbehaviour,
+    ::testing::Values(Misbehaviour{"no answer", {.silent = true}, "", false},
+                      Misbehaviour{"another model", {}, "DravikT35AT", false},
+                      Misbehaviour{"count 0", {.countZero = true}, "", false},
+                      Misbehaviour{"damaged frame", {.damaged = true}, "", false},
+                      Misbehaviour{"bytes split across writes", {.splitWrites = true}, "", true},
+                      Misbehaviour{"junk and 0xFF between frames", {.junkBetween = true}, "", true},
+                      Misbehaviour{"split and junk", {.splitWrites = true, .junkBetween = true}, "", true}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(PtySearch, ProgressPacketBeforeIdentification) {
+    PtyRig r(1);
+    r.units[0]->SetFaults({.silent = true});
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, 3000));
+    r.units[0]->SendProgress(0x10, 0, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !r.progressChannels.empty(); }, 3000));
+    EXPECT_EQ(r.progressChannels, std::vector<int>{1});
+    EXPECT_EQ(r.ctx.Ch(1).Found, 0);
+}
+
+TEST(PtySearch, IdentificationAndASecondFrameInOneWrite) {
+    PtyRig r(1);
+    r.units[0]->SetAfterIdent(sim::SlipFrame(sim::ProgressPacket(0x20, 0, 0, 0)));
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return !r.answerChannels.empty(); }, 3000));
+    EXPECT_EQ(r.ctx.Ch(1).Found, 1);
+    EXPECT_EQ(r.answerChannels, std::vector<int>{1});
+    EXPECT_TRUE(r.progressChannels.empty());  // after identification: the answer handler's
+}
+
+TEST(PtySearch, UnplugDuringAnOperationEndsItAsFailedWithinASecond) {
+    PtyRig r(2);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    TChannel& c = r.ctx.Ch(2);
+    c.State = csErase;
+    c.Timeout = 2000;
+    r.engine.BeginOperation(2, 2000, true);
+    r.log.lines.clear();
+
+    QElapsedTimer t;
+    t.start();
+    r.UnitOf(2)->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return c.Busy == 0; }, 1000));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(c.State, csIdle);
+    EXPECT_EQ(c.Found, 0);
+    EXPECT_FALSE(r.comms[1]->Opened());
+    EXPECT_EQ(r.gauges[1].color, GaugeColor::Red);
+    EXPECT_EQ(r.log.lines, std::vector<std::string>{"CH2: Serial port failure"});
+    // The other unit is untouched.
+    EXPECT_EQ(r.ctx.Ch(1).Found, 1);
+    EXPECT_TRUE(r.comms[0]->Opened());
+}
+
+TEST(PtySearch, APortHeldByAnotherProgramStopsTheSearchWithTheComponentsError) {
+    PtyRig r(2);
+    const std::vector<std::string> sorted = SortPortNames(r.lister.ports);
+    QSerialPort other;
+    other.setPortName(QString::fromStdString(sorted[0]));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    r.engine.BitBtnFindDevClick();
+    EXPECT_EQ(r.host.commErrors, std::vector<std::string>{"Error opening serial port:" + sorted[0]});
+    EXPECT_FALSE(r.comms[0]->Opened());
+    EXPECT_FALSE(r.comms[1]->Opened());
+    other.close();
+}
+
+TEST(PtySearch, ASecondSearchFindsTheUnitsAgain) {
+    PtyRig r(2);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    r.engine.BitBtnFindDevClick();
+    EXPECT_EQ(r.ctx.DevicesFound, 0);
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    EXPECT_EQ(r.LinesStartingWith("Unit "), 4);
+}
+
+TEST(TCommPort, WritesToAClosedPortAreDroppedAndOpenFailsOnAMissingPort) {
+    TComm comm(1, nullptr);
+    comm.Write(Bytes{1, 2, 3});
+    std::string err;
+    EXPECT_FALSE(comm.Open("/dev/pts/no-such-port", &err));
+    EXPECT_EQ(err, "Error opening serial port:/dev/pts/no-such-port");
+    EXPECT_FALSE(comm.Opened());
+}
+
+}  // namespace
+}  // namespace dvt
