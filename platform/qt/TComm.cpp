@@ -93,5 +93,3 @@ void TComm::ReportError(unsigned generation) {
 }
 
 }  // namespace dvt
-
-#include "moc_TComm.cpp"
