@@ -508,8 +508,10 @@ void TDravikATProg::BuildHexPages() {
         auto* model = new QStandardItemModel(1, 18, view);
         for (int c = 0; c < 18; ++c) model->setHeaderData(c, Qt::Horizontal, QString());
         view->setModel(model);
-        view->horizontalHeader()->setDefaultSectionSize(25);
+        // The style's minimum section size is above the grid's 25 pixels.
         view->horizontalHeader()->setMinimumSectionSize(10);
+        view->horizontalHeader()->setDefaultSectionSize(25);
+        view->verticalHeader()->setMinimumSectionSize(10);
         view->verticalHeader()->setDefaultSectionSize(20);
         view->verticalHeader()->hide();
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
