@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "DravikT3xMain.h"
@@ -258,15 +259,21 @@ void TDravikATProg::BuildToolBar() {
         {&TDravikATProg::SpeedButtonRD, "SpeedButtonRD", "Read Chip Memory", "读取芯片内容",
          QStyle::SP_ArrowUp},
     };
-    int x = 4;
+    // A row layout, so a hidden button leaves no gap.
+    auto* row = new QHBoxLayout(PanelBtns);
+    row->setContentsMargins(4, 1, 4, 1);
+    row->setSpacing(4);
     for (const Row& r : rows) {
         const bool wide = r.member == &TDravikATProg::SpeedButtonRD;
-        QToolButton* btn = b.SpeedButton(PanelBtns, r.name, r.caption, r.hint, QRect(x, 2, wide ? 110 : 66, 40));
+        QToolButton* btn = b.SpeedButton(PanelBtns, r.name, r.caption, r.hint, QRect(0, 0, wide ? 110 : 66, 40));
         btn->setIcon(style()->standardIcon(r.icon));
         btn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        btn->setMinimumWidth(wide ? 110 : 66);
+        btn->setFixedHeight(40);
+        row->addWidget(btn);
         this->*r.member = btn;
-        x += wide ? 114 : 70;
     }
+    row->addStretch(1);
     SpdBtnLdPrj->hide();
     SpeedButtonRD->hide();
 }
@@ -283,12 +290,12 @@ void TDravikATProg::BuildChipPage() {
                                  QRect(4, y, 64, 24));
         (*devs[i])->setEnabled(false);
         const QByteArray gaugeName = "Gauge" + QByteArray::number(i + 1);
-        *gauges[i] = b.Place(new TGauge(page), gaugeName.constData(), QRect(72, y + 3, 340, 18));
+        *gauges[i] = b.Place(new TGauge(page), gaugeName.constData(), QRect(72, y + 3, 284, 18));
         (*gauges[i])->setEnabled(false);
         Register(*gauges[i], ComponentKind::Untranslated);
     }
 
-    InfoPanel = b.Place(new QLabel("Device = ??????", page), "InfoPanel", QRect(4, 110, 408, 24));
+    InfoPanel = b.Place(new QLabel("Device = ??????", page), "InfoPanel", QRect(4, 110, 352, 24));
     InfoPanel->setFrameShape(QFrame::Panel);
     InfoPanel->setFrameShadow(QFrame::Sunken);
     InfoPanel->setAlignment(Qt::AlignCenter);
@@ -302,10 +309,11 @@ void TDravikATProg::BuildChipPage() {
     }
     Register(InfoPanel, ComponentKind::Untranslated);
 
-    InfoMemo = b.Place(new QPlainTextEdit(page), "InfoMemo", QRect(4, 138, 408, 334));
+    InfoMemo = b.Place(new QPlainTextEdit(page), "InfoMemo", QRect(4, 138, 352, 362));
     InfoMemo->setReadOnly(true);
     InfoMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    InfoMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    InfoMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    InfoMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     InfoMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(InfoMemo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu2->popup(InfoMemo->mapToGlobal(p)); });
@@ -314,15 +322,15 @@ void TDravikATProg::BuildChipPage() {
     ProductEdit = b.Edit(page, "ProductEdit", "?????????", QRect(730, 4, 110, 22), 20);
     ProductEdit->hide();
 
-    GroupBoxCom = b.Group(page, "GroupBoxCom", "通讯配置", QRect(418, 2, 424, 52));
+    GroupBoxCom = b.Group(page, "GroupBoxCom", "通讯配置", QRect(362, 2, 484, 52));
     Label9 = b.Label(GroupBoxCom, "Label9", "选择设备：", QRect(8, 22, 72, 20));
-    ComboBoxCOM = b.Place(new QComboBox(GroupBoxCom), "ComboBoxCOM", QRect(80, 20, 180, 24));
+    ComboBoxCOM = b.Place(new QComboBox(GroupBoxCom), "ComboBoxCOM", QRect(80, 20, 220, 24));
     ComboBoxCOM->setEditable(true);
     ComboBoxCOM->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxCOM->setEditText("请选择通讯口......");
     Register(ComboBoxCOM, ComponentKind::ComboBox);
     BitBtnFindDev = b.SpeedButton(GroupBoxCom, "BitBtnFindDev", "查找并连接设备", QString(),
-                                  QRect(268, 18, 148, 28));
+                                  QRect(308, 18, 168, 28));
     BitBtnFindDev->setAutoRaise(false);
 
     BuildChipGroup(page);
@@ -331,7 +339,7 @@ void TDravikATProg::BuildChipPage() {
 
 void TDravikATProg::BuildChipGroup(QWidget* page) {
     MainWindowBuilder b(*this);
-    QGroupBox* g = GroupBoxChip = b.Group(page, "GroupBoxChip", "芯片设置", QRect(418, 56, 424, 252));
+    QGroupBox* g = GroupBoxChip = b.Group(page, "GroupBoxChip", "芯片设置", QRect(362, 56, 484, 252));
 
     LabelMcu = b.Label(g, "LabelMcu", "MCU 型号：", QRect(8, 22, 72, 20));
     MCUNameEdit = b.Edit(g, "MCUNameEdit", "请选择目标MCU的型号...", QRect(80, 20, 272, 24), 16);
@@ -376,7 +384,7 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
     };
     for (int i = 0; i < 6; ++i) {
         const FuseRow& r = fuses[i];
-        const int x = 8 + 138 * (i % 3);
+        const int x = 8 + 156 * (i % 3);
         const int y = 74 + 26 * (i / 3);
         this->*r.label = b.Label(g, r.labelName, r.caption, QRect(x, y + 2, 70, 20));
         this->*r.edit = b.Edit(g, r.editName, r.text, QRect(x + 72, y, 56, 22), r.maxLength);
@@ -387,12 +395,12 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
     EditDevAdr = b.Edit(g, "EditDevAdr", "0x00", QRect(104, 126, 60, 22));
     LabelDevAddr->hide();
     EditDevAdr->hide();
-    BitBtnCFG = b.Place(new QPushButton("Configuration Setting", g), "BitBtnCFG", QRect(224, 124, 190, 28));
+    BitBtnCFG = b.Place(new QPushButton("Configuration Setting", g), "BitBtnCFG", QRect(264, 124, 212, 28));
     BitBtnCFG->setEnabled(false);
     Register(BitBtnCFG, ComponentKind::Button);
 
-    EnWrtEep = b.Check(g, "EnWrtEep", "允许写EEP数据", QRect(8, 160, 150, 20));
-    RadioGpVolt = b.Radio(g, "RadioGpVolt", " 接口电平 ", {"3.3V", "5.0V"}, 2, 0, QRect(224, 152, 190, 42));
+    EnWrtEep = b.Check(g, "EnWrtEep", "允许写EEP数据", QRect(8, 160, 250, 20));
+    RadioGpVolt = b.Radio(g, "RadioGpVolt", " 接口电平 ", {"3.3V", "5.0V"}, 2, 0, QRect(264, 152, 212, 42));
     ChkBoxEnVPP = b.Check(g, "ChkBoxEnVPP", "使用12V高电压烧写模式     ", QRect(8, 182, 210, 20));
     ChkBoxEnVPP->hide();
     ChkBoxUpdiOPulUP = b.Check(g, "ChkBoxUpdiOPulUP", "Disable UPDI Pull-UP ", QRect(8, 182, 210, 20));
@@ -401,19 +409,19 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
     ChkBoxPull->hide();
 
     // The family panels share the bottom of the group; at most one is shown.
-    const QRect panelArea(4, 196, 416, 52);
+    const QRect panelArea(4, 196, 476, 52);
     PanelXTouch = b.Panel(g, "PanelXTouch", panelArea);
     ChkBoxParse = b.Check(PanelXTouch, "ChkBoxParse", "显示文件解析数据", QRect(4, 2, 200, 20));
     ChkBoxTIndx = b.Check(PanelXTouch, "ChkBoxTIndx", "显示目标数据所有Target数据索引", QRect(4, 26, 210, 20));
     RadioGrpAdS = b.Radio(PanelXTouch, "RadioGrpAdS", "I2C Address Select", {"0x4A", "0x4B"}, 2, 1,
-                          QRect(220, 0, 190, 48));
+                          QRect(264, 0, 208, 48));
     PanelXTouch->hide();
 
     SAMLockPanel = b.Panel(g, "SAMLockPanel", panelArea);
     ChkBoxSAMSecu = b.Check(SAMLockPanel, "ChkBoxSAMSecu", "Set Security bit(Protection)", QRect(4, 2, 200, 20));
     ChkBoxErsUsr =
-        b.Check(SAMLockPanel, "ChkBoxErsUsr", "Enable Erase/Programming User Row", QRect(4, 26, 240, 20));
-    ChkBoxNVM1 = b.Check(SAMLockPanel, "ChkBoxNVM1", "Set Boot on Flash(Default on ROM)", QRect(210, 2, 204, 20));
+        b.Check(SAMLockPanel, "ChkBoxErsUsr", "Enable Erase/Programming User Row", QRect(4, 26, 250, 20));
+    ChkBoxNVM1 = b.Check(SAMLockPanel, "ChkBoxNVM1", "Set Boot on Flash(Default on ROM)", QRect(260, 2, 212, 20));
     SAMLockPanel->hide();
 
     PanelUPDI = b.Panel(g, "PanelUPDI", panelArea);
@@ -425,8 +433,8 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
 
 void TDravikATProg::BuildProgControl(QWidget* page) {
     MainWindowBuilder b(*this);
-    GrpBoxPrgCtrl = b.Group(page, "GrpBoxPrgCtrl", "烧写控制", QRect(418, 310, 424, 164));
-    PageControlPrg = b.Place(new QTabWidget(GrpBoxPrgCtrl), "PageControlPrg", QRect(6, 18, 412, 140));
+    GrpBoxPrgCtrl = b.Group(page, "GrpBoxPrgCtrl", "烧写控制", QRect(362, 310, 484, 190));
+    PageControlPrg = b.Place(new QTabWidget(GrpBoxPrgCtrl), "PageControlPrg", QRect(6, 18, 472, 166));
     Register(PageControlPrg, ComponentKind::PageControl);
 
     QWidget* p = TabSheetTim = b.Page(PageControlPrg, "TabSheetTim", "编程等待时间 ");
@@ -434,7 +442,7 @@ void TDravikATProg::BuildProgControl(QWidget* page) {
     SpinEditPollF = b.Spin(p, "SpinEditPollF", 3000, 100000, 100, 4500, QRect(250, 6, 100, 22));
     LabelPollE = b.Label(p, "LabelPollE", "EEP Data 编程等待时间(uS)：   ", QRect(6, 36, 240, 20));
     SpinEditPollE = b.Spin(p, "SpinEditPollE", 3000, 15000, 100, 5000, QRect(250, 34, 100, 22));
-    CheckBoxPoll = b.Check(p, "CheckBoxPoll", "编程时间使用Busy检查（缺省为等待固定时间）", QRect(6, 64, 390, 20));
+    CheckBoxPoll = b.Check(p, "CheckBoxPoll", "编程时间使用Busy检查（缺省为等待固定时间）", QRect(6, 64, 450, 20));
 
     p = TabSheetSN = b.Page(PageControlPrg, "TabSheetSN", "序列号 ");
     LabelSN = b.Label(p, "LabelSN", "起始序列号：", QRect(6, 8, 90, 20));
@@ -444,36 +452,36 @@ void TDravikATProg::BuildProgControl(QWidget* page) {
     LabelSNAddr = b.Label(p, "LabelSNAddr", " 起 始 地 址：", QRect(6, 60, 90, 20));
     AddrEdit = b.Edit(p, "AddrEdit", "0x0003F0", QRect(96, 58, 90, 22), 8);
     for (QLineEdit* e : {SNEdit, GainEdit, AddrEdit}) e->setEnabled(false);
-    CheckBoxSN = b.Check(p, "CheckBoxSN", "添加序列号", QRect(210, 4, 190, 20));
-    SNOrderChk = b.Check(p, "SNOrderChk", "大端存储模式", QRect(210, 24, 190, 20));
-    CheckBoxSNFE = b.Check(p, "CheckBoxSNFE", "保存到EEP区域", QRect(210, 44, 190, 20));
-    ChkBoxPCSN = b.Check(p, "ChkBoxPCSN", "允许联机序列号", QRect(210, 64, 190, 20));
-    ChkBoxSNDP = b.Check(p, "ChkBoxSNDP", "序列号十进制显示", QRect(210, 84, 190, 20));
+    CheckBoxSN = b.Check(p, "CheckBoxSN", "添加序列号", QRect(240, 4, 220, 20));
+    SNOrderChk = b.Check(p, "SNOrderChk", "大端存储模式", QRect(240, 26, 220, 20));
+    CheckBoxSNFE = b.Check(p, "CheckBoxSNFE", "保存到EEP区域", QRect(240, 48, 220, 20));
+    ChkBoxPCSN = b.Check(p, "ChkBoxPCSN", "允许联机序列号", QRect(240, 70, 220, 20));
+    ChkBoxSNDP = b.Check(p, "ChkBoxSNDP", "序列号十进制显示", QRect(240, 92, 220, 20));
     for (QCheckBox* c : {SNOrderChk, CheckBoxSNFE, ChkBoxPCSN}) c->setEnabled(false);
 
     p = TabSheetPgNm = b.Page(PageControlPrg, "TabSheetPgNm", "数量控制和芯片检测  ");
-    CheckBoxCtrl = b.Check(p, "CheckBoxCtrl", "限制烧写总数量", QRect(6, 6, 150, 20));
-    LabelNum = b.Label(p, "LabelNum", "数量：", QRect(160, 8, 44, 20));
-    SpinEditNum = b.Spin(p, "SpinEditNum", 0, 262000, 10, 0, QRect(204, 6, 100, 22));
+    CheckBoxCtrl = b.Check(p, "CheckBoxCtrl", "限制烧写总数量", QRect(6, 6, 180, 20));
+    LabelNum = b.Label(p, "LabelNum", "数量：", QRect(200, 8, 50, 20));
+    SpinEditNum = b.Spin(p, "SpinEditNum", 0, 262000, 10, 0, QRect(250, 6, 100, 22));
     SpinEditNum->setEnabled(false);
-    EnAutoProg = b.Check(p, "EnAutoProg", "自动检测芯片并编程", QRect(6, 28, 190, 20), true);
-    ChkBoxNtBlkEr = b.Check(p, "ChkBoxNtBlkEr", "启用非空报错", QRect(204, 28, 196, 20));
-    LabelTimIn = b.Label(p, "LabelTimIn", "芯片放入稳定时间(ms)： ", QRect(6, 52, 170, 20));
-    SpEditInTim = b.Spin(p, "SpEditInTim", 300, 1500, 10, 500, QRect(176, 50, 80, 22));
-    LabelTimOut = b.Label(p, "LabelTimOut", "芯片拿开确定时间(ms)：  ", QRect(6, 76, 170, 20));
-    SpEditOfTim = b.Spin(p, "SpEditOfTim", 300, 2000, 10, 500, QRect(176, 74, 80, 22));
-    ChkBoxKeyLED = b.Check(p, "ChkBoxKeyLED", "按键释放时关闭LED", QRect(264, 52, 140, 20));
-    ChkBoxVfyOnly = b.Check(p, "ChkBoxVfyOnly", "脱机只执行校验功能", QRect(264, 76, 140, 20));
+    EnAutoProg = b.Check(p, "EnAutoProg", "自动检测芯片并编程", QRect(6, 30, 270, 20), true);
+    ChkBoxNtBlkEr = b.Check(p, "ChkBoxNtBlkEr", "启用非空报错", QRect(280, 30, 180, 20));
+    LabelTimIn = b.Label(p, "LabelTimIn", "芯片放入稳定时间(ms)： ", QRect(6, 56, 200, 20));
+    SpEditInTim = b.Spin(p, "SpEditInTim", 300, 1500, 10, 500, QRect(206, 54, 70, 22));
+    LabelTimOut = b.Label(p, "LabelTimOut", "芯片拿开确定时间(ms)：  ", QRect(6, 82, 200, 20));
+    SpEditOfTim = b.Spin(p, "SpEditOfTim", 300, 2000, 10, 500, QRect(206, 80, 70, 22));
+    ChkBoxKeyLED = b.Check(p, "ChkBoxKeyLED", "按键释放时关闭LED", QRect(280, 56, 180, 20));
+    ChkBoxVfyOnly = b.Check(p, "ChkBoxVfyOnly", "脱机只执行校验功能", QRect(280, 82, 180, 20));
 
     p = TabSheetVS = b.Page(PageControlPrg, "TabSheetVS", "信号输出控制 ");
-    Label3 = b.Label(p, "Label3", "上电稳定时间(ms)：     ", QRect(6, 8, 150, 20));
-    SpinEditVddTim = b.Spin(p, "SpinEditVddTim", 30, 2000, 10, 100, QRect(156, 6, 80, 22));
-    ChkBoxVDD = b.Check(p, "ChkBoxVDD", "编程完成后关闭电源输出", QRect(6, 32, 230, 20), true);
+    Label3 = b.Label(p, "Label3", "上电稳定时间(ms)：     ", QRect(6, 8, 160, 20));
+    SpinEditVddTim = b.Spin(p, "SpinEditVddTim", 30, 2000, 10, 100, QRect(166, 6, 76, 22));
+    ChkBoxVDD = b.Check(p, "ChkBoxVDD", "编程完成后关闭电源输出", QRect(6, 34, 240, 20), true);
     RadioGrpRST = b.Radio(p, "RadioGrpRST", "复位信号（RESET）", {"关闭输出(高阻)", "输出常低电平", "输出复位后关闭"},
-                          1, 1, QRect(244, 2, 160, 104));
-    LabelClkSpd = b.Label(p, "LabelClkSpd", "SCLK速度选择(KHZ)：     ", QRect(6, 58, 150, 20));
-    SpinEditSclkTim = b.Spin(p, "SpinEditSclkTim", 50, 4000, 50, 300, QRect(156, 56, 80, 22));
-    ComBoxPDISpd = b.Place(new QComboBox(p), "ComBoxPDISpd", QRect(6, 82, 230, 22));
+                          1, 1, QRect(250, 2, 210, 104));
+    LabelClkSpd = b.Label(p, "LabelClkSpd", "SCLK速度选择(KHZ)：     ", QRect(6, 60, 160, 20));
+    SpinEditSclkTim = b.Spin(p, "SpinEditSclkTim", 50, 4000, 50, 300, QRect(166, 58, 76, 22));
+    ComBoxPDISpd = b.Place(new QComboBox(p), "ComBoxPDISpd", QRect(6, 86, 236, 22));
     ComBoxPDISpd->addItems({"Speed Level 1(Fast)", "Speed Level 2", "Speed Level 3", "Speed Level 4",
                             "Speed Level 5", "Speed Level 6", "Speed Level 7", "Speed Level 8(Low)"});
     ComBoxPDISpd->setCurrentIndex(0);
@@ -481,7 +489,7 @@ void TDravikATProg::BuildProgControl(QWidget* page) {
     Register(ComBoxPDISpd, ComponentKind::ComboBox);
 
     p = TabShtDpSum = b.Page(PageControlPrg, "TabShtDpSum", "显示校验和设置");
-    ChkBoxDpFS = b.Check(p, "ChkBoxDpFS", "文件校验和显示MD5后4位", QRect(6, 8, 390, 20), true);
+    ChkBoxDpFS = b.Check(p, "ChkBoxDpFS", "文件校验和显示MD5后4位", QRect(6, 8, 450, 20), true);
 }
 
 void TDravikATProg::BuildHexPages() {
