@@ -1,3 +1,4 @@
 #include "DravikT3xMain.h"
 
-int main(int argc, char** argv) { return dvt::RunProgram(argc, argv, 0); }
+// The English edition differs only in the main window's start-up.
+int main(int argc, char** argv) { return dvt::RunProgram(argc, argv, dvt::Edition::English); }

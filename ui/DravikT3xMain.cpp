@@ -1,26 +1,313 @@
 #include "DravikT3xMain.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "About.h"
+#include "AppPaths.h"
+#include "ChannelIo.h"
+#include "Gauge.h"
+#include "ProfileFile.h"
+#include "QtDialogs.h"
+#include "RadioGroup.h"
+#include "StatusBarPanels.h"
 
 namespace dvt {
 
-TDravikATProg::TDravikATProg(DvtContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+const char* LanguageSet(Edition edition) { return edition == Edition::Chinese ? "DravikT3x_CH" : "DravikT3x_EN"; }
+
+const FileDialogSpec OpenDialog1 = {
+    "Open",
+    "All Hex/Binary Files (*.hex *.HEX *.elf* *.ELF* *.bin *.BIN);;All Files (*);;All ELF Files (*.elf *.ELF);;"
+    "All Binary Files (*.bin *.BIN);;All Intel Hex Files (*.hex *.HEX);;"
+    "All Motorola Hex Files (*.s19 *.S19 *.s28 *.S28 *.s37 *.S37)",
+    "BIN"};
+const FileDialogSpec SaveDialog1 = {"Save As", "All Binary Files (*.bin *.BIN);;All RAW Files (*.raw *.RAW)", "bin"};
+const FileDialogSpec OpenDialogPrj = {"Open DravikT3xx Project File", "Ridorizo Project Files (*.prj *.PRJ)", "prj"};
+const FileDialogSpec SaveDialogPrj = {"Save to DravikT3xx Project File", "Ridorizo Project File (*.prj *.PRJ)", "PRJ"};
+
+TDravikATProg::TDravikATProg(DvtContext& ctx, IDialogs& dialogs, Edition edition, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), dialogs_(dialogs), edition_(edition), languageDir_(ProgramDir()) {
     setObjectName("DravikATProg");
-    setWindowTitle("DravikT36 Flash MCU Programmer");
+    setWindowTitle(kMainWindowCaption);
+    // System menu and minimise only: the window cannot be maximised.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(852, 627);
-    auto* label = new QLabel(this);
-    label->setObjectName("InfoPanel");
-    setCentralWidget(label);
+
+    auto* central = new QWidget(this);
+    central->setObjectName("ClientArea");
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    BuildMenus();
+    BuildToolBar();
+    layout->addWidget(PanelBtns);
+
+    ViewPageCtrl = new QTabWidget(central);
+    ViewPageCtrl->setObjectName("ViewPageCtrl");
+    Register(ViewPageCtrl, ComponentKind::PageControl);
+    layout->addWidget(ViewPageCtrl, 1);
+    const std::pair<QWidget* TDravikATProg::*, std::pair<const char*, const char*>> pages[] = {
+        {&TDravikATProg::ChipSett, {"ChipSett", "Chip Setting"}},
+        {&TDravikATProg::TabSheetFlash, {"TabSheetFlash", "Main Flash"}},
+        {&TDravikATProg::TabSheetUsrSig, {"TabSheetUsrSig", "User Signature"}},
+        {&TDravikATProg::TabSheetEEP, {"TabSheetEEP", "EEP Data"}},
+    };
+    for (const auto& [member, texts] : pages) {
+        auto* page = new QWidget;
+        page->setObjectName(texts.first);
+        ViewPageCtrl->addTab(page, texts.second);
+        this->*member = page;
+    }
+    ViewPageCtrl->setCurrentWidget(ChipSett);
+
+    BuildChipPage();
+    BuildHexPages();
+    BuildStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(10);
+    Timer1->start();
+
+    connect(SpdBtnExit, &QToolButton::clicked, this, &TDravikATProg::SpdBtnExitClick);
+    connect(Exit1, &QAction::triggered, this, &TDravikATProg::SpdBtnExitClick);
+    connect(About1, &QAction::triggered, this, &TDravikATProg::About1Click);
+    connect(ClearInformation1, &QAction::triggered, this, &TDravikATProg::ClearInformation1Click);
+    connect(SelectAll1, &QAction::triggered, this, &TDravikATProg::SelectAll1Click);
+    connect(CopytoClipboard1, &QAction::triggered, this, &TDravikATProg::CopytoClipboard1Click);
+    connect(SavetoFile1, &QAction::triggered, this, &TDravikATProg::SavetoFile1Click);
+
+    PanelBtns->setFocus();
+    qApp->installEventFilter(this);
 }
 
-int RunProgram(int argc, char** argv, int languageChinese) {
+TDravikATProg::~TDravikATProg() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+void TDravikATProg::SetLanguageDir(const QString& dir) {
+    languageDir_ = dir.endsWith('/') ? dir : dir + '/';
+}
+
+TGauge* TDravikATProg::GaugeOf(int channel) const {
+    TGauge* const g[] = {Gauge1, Gauge2, Gauge3, Gauge4};
+    return channel >= 1 && channel <= kChannelCount ? g[channel - 1] : nullptr;
+}
+
+QToolButton* TDravikATProg::DevButtonOf(int channel) const {
+    QToolButton* const b[] = {SpdBtnDev1, SpdBtnDev2, SpdBtnDev3, SpdBtnDev4};
+    return channel >= 1 && channel <= kChannelCount ? b[channel - 1] : nullptr;
+}
+
+// ---- information log ----
+
+void TDravikATProg::AddInfo(const QString& text) {
+    InfoMemo->appendPlainText("> " + Now().toString("HH:mm:ss") + " " + text);
+}
+
+void TDravikATProg::AddInfoLine(const QString& text) { InfoMemo->appendPlainText(text); }
+
+void TDravikATProg::AddInfo(const std::string& text) { AddInfo(QString::fromStdString(text)); }
+
+void TDravikATProg::AddInfoLine(const std::string& text) { AddInfoLine(QString::fromStdString(text)); }
+
+QStringList TDravikATProg::InfoLines() const {
+    const QString text = InfoMemo->toPlainText();
+    if (text.isEmpty()) return {};
+    return text.split('\n');
+}
+
+void TDravikATProg::ClearInformation1Click() { InfoMemo->clear(); }
+
+void TDravikATProg::SelectAll1Click() { InfoMemo->selectAll(); }
+
+void TDravikATProg::CopytoClipboard1Click() { InfoMemo->copy(); }
+
+namespace {
+// Writes the lines, one per line; on failure returns the reason.
+bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = f.errorString();
+        return false;
+    }
+    for (const QString& l : lines) {
+        f.write(l.toUtf8());
+        f.write("\n");
+    }
+    if (!f.commit()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void TDravikATProg::SavetoFile1Click() {
+    const QString path = WritableDir() + ZemInfoFileName();
+    QString error;
+    if (!WriteLines(path, InfoLines(), &error)) {
+        dialogs_.MessageBox(MsgKind::Error, kApplicationTitle,
+                            QString("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), error)
+                                .toStdString());
+        return;
+    }
+    dialogs_.MessageBox(MsgKind::Information, kApplicationTitle, ctx_.Msg("cstZemInfoFileSaved"));
+}
+
+// ---- language ----
+
+void TDravikATProg::LoadLanguage(const QString& languageSet) {
+    const QString path = languageDir_ + languageSet + ".ini";
+    const ProfileFile file = ProfileFile::FromFile(path.toStdString());
+    ApplyTranslations(components_, ProfileTranslationReader(file));
+    if (MessageTextLoader load = GetMessageTextLoader()) load(ctx_, path.toStdString());
+    MCUNameEdit->setText(QString::fromStdString(ctx_.Msg("cstTitleTipMsg")));
+}
+
+void TDravikATProg::ApplyEnglishCaptions() {
+    ChkBoxNtBlkEr->setText("Not Blank Error");
+    StatusBarX->SetPanelText(0, "File ChkSum:");
+    StatusBarX->SetPanelText(1, "Chip ChkSum:");
+    PageControlPrg->setTabText(PageControlPrg->indexOf(TabShtDpSum), "CheckSum Display");
+    ChkBoxDpFS->setText("File Check Sum Use MD5x (last 4-Digit)");
+}
+
+// ---- life cycle ----
+
+void TDravikATProg::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Runs once: a restore from minimised shows the window again.
+    if (!startupDone_) FormShow();
+}
+
+void TDravikATProg::FormShow() {
+    if (startupDone_) return;
+    startupDone_ = true;
+
+    ctx_.LanguageChinese = edition_ == Edition::Chinese ? 1 : 0;
+    LoadLanguage(LanguageSet(edition_));
+    if (edition_ == Edition::English) ApplyEnglishCaptions();
+
+    ctx_.DevicesFound = 0;
+    ctx_.ExeDir = ProgramDir().toStdString();
+    QDir().mkpath(WritableDir() + "Log");  // a failure is not reported
+
+    if (hooks_.InitChipSettings) hooks_.InitChipSettings();
+
+    ChkBoxEnVPP->hide();
+    ViewPageCtrl->setCurrentWidget(ChipSett);
+
+    for (QTableView* v : {HexViewer, EEPDataView, UsrSignatView}) {
+        v->setColumnWidth(0, v == HexViewer ? 70 : 73);
+        v->setColumnWidth(17, 130);
+        if (QAbstractItemModel* m = v->model())
+            for (int c = 1; c <= 16; ++c)
+                m->setHeaderData(c, Qt::Horizontal, QString("  %1").arg(c - 1, 0, 16).toUpper());
+    }
+
+    PanelUPDI->hide();
+    PageControlPrg->setCurrentIndex(2);
+    ViewPageCtrl->setTabVisible(ViewPageCtrl->indexOf(TabSheetUsrSig), false);
+
+    std::fill(ctx_.EepromImage.begin(), ctx_.EepromImage.end(), std::uint8_t(0xFF));
+    if (hooks_.ShowUserSignature) hooks_.ShowUserSignature();
+
+    const QDateTime now = Now();
+    AddInfo("Hello DravikT36 User!------" + now.toString("yyyy-MM-dd") + "," + now.toString("HH:mm:ss"));
+
+    if (hooks_.EnumerateSerialPorts) hooks_.EnumerateSerialPorts();
+    BitBtnFindDev->click();  // the device search, as if the operator pressed the button
+}
+
+void TDravikATProg::CloseOpenPorts() {
+    for (int n = 1; n <= kChannelCount; ++n)
+        if (IComm* comm = ctx_.Ch(n).Comm; comm && comm->Opened()) comm->Close();
+}
+
+QString TDravikATProg::CloseLogName(const QDateTime& at) {
+    QString stamp = at.toString("yyyy-MM-dd") + "_" + at.toString("HH:mm:ss");
+    for (QChar c : {QChar('-'), QChar('/'), QChar(':')}) stamp.replace(c, '_');
+    return "VOd4_" + stamp + ".log";
+}
+
+void TDravikATProg::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    CloseOpenPorts();
+    const QString name = CloseLogName(Now());
+    const QStringList lines = InfoLines();
+    if (lines.size() > 6) {
+        const QString dir = WritableDir() + "Log";
+        QDir().mkpath(dir);
+        QString ignored;
+        WriteLines(dir + "/" + name, lines, &ignored);  // the program closes whatever happens here
+    }
+}
+
+void TDravikATProg::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TDravikATProg::SpdBtnExitClick() {
+    CloseOpenPorts();
+    close();
+}
+
+void TDravikATProg::About1Click() {
+    if (about_) about_->exec();
+}
+
+bool TDravikATProg::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview: the focused control of this window receives the key first
+    // (it travels up to the parents after that); handle it once, and not
+    // while a modal dialog owns the keyboard.
+    if (event->type() == QEvent::KeyPress && FormKeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        const bool receiver = focus ? w == focus : w == this;
+        if (receiver && w->window() == this && !QApplication::activeModalWidget())
+            FormKeyPress(*static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- program block ----
+
+int RunProgram(int argc, char** argv, Edition edition) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("DravikT36 Flash MCU Programmer");
+    QApplication::setApplicationName(kApplicationTitle);
     auto ctx = MakeContext();
-    ctx->LanguageChinese = std::uint8_t(languageChinese);
-    TDravikATProg main(*ctx);
+    QtDialogs dialogs;
+
+    // The forms in their creation order; all live until the program ends.
+    TDravikATProg main(*ctx, dialogs, edition);  // 1: the main window
+    dialogs.SetParent(&main);
+    TAboutForm about(&main);  // 2
+    main.SetAboutForm(&about);
+
     if (QScreen* s = QGuiApplication::primaryScreen())
         main.move(s->availableGeometry().center() - main.rect().center());
     main.show();

@@ -1,3 +1,3 @@
 #include "DravikT3xMain.h"
 
-int main(int argc, char** argv) { return dvt::RunProgram(argc, argv, 1); }
+int main(int argc, char** argv) { return dvt::RunProgram(argc, argv, dvt::Edition::Chinese); }

@@ -1,0 +1,81 @@
+// The gauge and the radio group.
+#include <QRadioButton>
+#include <climits>
+#include <QSignalSpy>
+
+#include "Gauge.h"
+#include "RadioGroup.h"
+#include "UiFixture.h"
+
+namespace dvt {
+namespace {
+
+TEST(Gauge, PositionIsClampedIntoTheRange) {
+    TGauge g;
+    struct Step {
+        int max;  // 0: leave
+        int pos;  // INT_MIN: leave
+        int wantMax, wantPos;
+    } steps[] = {
+        {100, 150, 100, 100}, {0, -5, 100, 0}, {0, 60, 100, 60}, {40, INT_MIN, 40, 40},
+        {200, INT_MIN, 200, 40}, {-3, INT_MIN, 0, 0}, {1000, 999, 1000, 999},
+    };
+    for (const Step& s : steps) {
+        if (s.max) g.SetMaxValue(s.max);
+        if (s.pos != INT_MIN) g.SetProgress(s.pos);
+        EXPECT_EQ(g.MaxValue(), s.wantMax);
+        EXPECT_EQ(g.Progress(), s.wantPos);
+    }
+}
+
+TEST(Gauge, PaintsBlueOrRedUpToThePosition) {
+    TGauge g;
+    g.resize(200, 20);
+    g.SetMaxValue(10);
+    g.SetProgress(5);
+    QImage img = g.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(20, 4)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(img.pixel(180, 4)), QColor(Qt::white));
+    g.SetForeColor(GaugeColor::Red);
+    g.SetProgress(99);  // clamped: full
+    img = g.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(20, 4)), QColor(Qt::red));
+    EXPECT_EQ(QColor(img.pixel(190, 4)), QColor(Qt::red));
+    EXPECT_EQ(g.PercentDone(), 100);
+}
+
+TEST(RadioGroup, EveryIndexChangeClicksWhetherByCodeOrByTheUser) {
+    TRadioGroup r("Reset", {"a", "b", "c"}, 1);
+    QSignalSpy clicks(&r, &TRadioGroup::clicked);
+    r.setItemIndex(1);
+    EXPECT_EQ(clicks.count(), 1);
+    r.setItemIndex(1);
+    EXPECT_EQ(clicks.count(), 1);
+    r.itemButton(2)->click();
+    EXPECT_EQ(r.itemIndex(), 2);
+    EXPECT_EQ(clicks.count(), 2);
+    r.setItemIndex(-1);
+    EXPECT_EQ(r.itemIndex(), -1);
+    EXPECT_FALSE(r.itemButton(2)->isChecked());
+    EXPECT_EQ(clicks.count(), 3);
+    r.setItemIndex(7);  // out of range: no choice, already none
+    EXPECT_EQ(clicks.count(), 3);
+    r.setItemIndex(0);
+    EXPECT_TRUE(r.itemButton(0)->isChecked());
+    EXPECT_EQ(clicks.count(), 4);
+}
+
+TEST(RadioGroup, ItemsFillColumnsTopDown) {
+    TRadioGroup r("Addr", {"0x4A", "0x4B"}, 2);
+    r.resize(200, 50);
+    r.show();
+    EXPECT_LT(r.itemButton(0)->x(), r.itemButton(1)->x());
+    TRadioGroup one("Reset", {"a", "b", "c"}, 1);
+    one.resize(200, 100);
+    one.show();
+    EXPECT_EQ(one.itemButton(0)->x(), one.itemButton(2)->x());
+    EXPECT_LT(one.itemButton(0)->y(), one.itemButton(2)->y());
+}
+
+}  // namespace
+}  // namespace dvt
