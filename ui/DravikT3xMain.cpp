@@ -1,5 +1,8 @@
 #include "DravikT3xMain.h"
 
+#include "FtdiPortLister.h"
+#include "ProgramAssembly.h"
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
@@ -299,14 +302,11 @@ bool TDravikATProg::eventFilter(QObject* watched, QEvent* event) {
 int RunProgram(int argc, char** argv, Edition edition) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
-    auto ctx = MakeContext();
     QtDialogs dialogs;
-
-    // The forms in their creation order; all live until the program ends.
-    TDravikATProg main(*ctx, dialogs, edition);  // 1: the main window
+    FtdiPortLister ports;
+    TProgram program(edition, dialogs, ports);
+    TDravikATProg& main = program.MainWindow();
     dialogs.SetParent(&main);
-    TAboutForm about(&main);  // 2
-    main.SetAboutForm(&about);
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         main.move(s->availableGeometry().center() - main.rect().center());

@@ -1,0 +1,80 @@
+// The running program: the context, the forms in their creation order, the
+// four serial components and the channel engine, wired together. The main
+// window's controls are reached through the host adapters below, so the
+// engine and the chip code stay free of widgets.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <memory>
+
+#include "ChannelEngine.h"
+#include "ChipHost.h"
+#include "DefinDVT36.h"
+#include "DravikT3xMain.h"
+#include "EngineHost.h"
+
+namespace dvt {
+
+class IDialogs;
+class IPortLister;
+class TAboutForm;
+class TCHipSelectForm;
+class TComm;
+
+// The main window as the channel engine and the chip code see it.
+class TMainWindowHosts : public IEngineHost, public IChipHost {
+public:
+    TMainWindowHosts(TDravikATProg& w, IDialogs& dialogs) : w_(w), dialogs_(dialogs) {}
+    void BindComms(const std::array<IComm*, kChannelCount>& comms) { comms_ = comms; }
+
+    // IEngineHost
+    void SetGaugeEnabled(int channel, bool enabled) override;
+    void SetDeviceButtonEnabled(int channel, bool enabled) override;
+    void ShowDeviceName(const std::string& name) override;
+    void ShowPortList(const std::vector<std::string>& ports, const std::string& shown) override;
+    void ShowChipSettingsPage() override;
+    void Beep() override;
+    void ShowCommError(const std::string& text) override;
+
+    // IChipHost
+    IComm* Comm(int n) override;
+    IGauge* Gauge(int n) override;
+    void SetEepromPageVisible(bool visible) override;
+    void SetEnWrtEepEnabled(bool enabled) override;
+    void SetEnWrtEepChecked(bool checked) override;
+    void SetCheckBoxSNFEEnabled(bool enabled) override;
+    void SetCheckBoxSNFEChecked(bool checked) override;
+
+private:
+    TDravikATProg& w_;
+    IDialogs& dialogs_;
+    std::array<IComm*, kChannelCount> comms_{};
+};
+
+class TProgram {
+public:
+    // dialogs and ports outlive the program; tests hand in scripted dialogs
+    // and a port lister of pseudo-terminals.
+    TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports);
+    ~TProgram();
+
+    DvtContext& Context() { return *ctx_; }
+    TDravikATProg& MainWindow() { return *main_; }
+    TCHipSelectForm& ChipSelectForm() { return *chipSelect_; }
+    ChannelEngine& Engine() { return *engine_; }
+    TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
+    // The pause after opening a port (tests make it a no-op).
+    void SetDelay(std::function<void(int ms)> d);
+
+private:
+    std::unique_ptr<DvtContext> ctx_;
+    std::unique_ptr<TDravikATProg> main_;
+    std::unique_ptr<TMainWindowHosts> hosts_;
+    std::unique_ptr<ChannelEngine> engine_;
+    std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
+    TAboutForm* about_ = nullptr;            // owned by the main window
+    TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
+};
+
+}  // namespace dvt
