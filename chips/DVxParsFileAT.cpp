@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,15 +28,19 @@ constexpr std::array<std::uint16_t, 256> kHexDigit = [] {
     return t;
 }();
 
-// Decodes n pairs from p into out; false when any character is not a digit.
-inline bool DecodeHexPairs(const char* p, std::size_t n, std::uint8_t* out) {
-    std::uint16_t bad = 0;
+// Decodes n pairs from p into out and adds the bytes to sum; false when any
+// character is not a digit.
+inline bool DecodeHexPairs(const char* p, std::size_t n, std::uint8_t* out, std::uint32_t& sum) {
+    std::uint32_t bad = 0, s = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint16_t hi = kHexDigit[std::uint8_t(p[2 * i])];
-        const std::uint16_t lo = kHexDigit[std::uint8_t(p[2 * i + 1])];
+        const std::uint32_t hi = kHexDigit[std::uint8_t(p[2 * i])];
+        const std::uint32_t lo = kHexDigit[std::uint8_t(p[2 * i + 1])];
         bad |= hi | lo;
-        out[i] = std::uint8_t((hi << 4) | lo);
+        const std::uint32_t v = (hi << 4 | lo) & 0xFF;
+        s += v;
+        out[i] = std::uint8_t(v);
     }
+    sum += s;
     return (bad & 0x100) == 0;
 }
 
@@ -85,8 +90,10 @@ bool PlaceFlashRecord(DvtContext& ctx, std::uint64_t a, std::span<const std::uin
     return StoreBytes(buffer, index, data);
 }
 
-// Splits text into lines as the text-file reader does: a line ends at LF,
-// and its content stops at the first CR.
+// Splits text into lines at LF and drops a CR before it. A line's content
+// ends at its first CR, as the text-file reader takes it; the record parsers
+// never accept a CR among the characters they read (it is no digit), so only
+// the short-line and end-record tests look for one.
 template <typename OnLine>
 void ForEachLine(std::string_view text, OnLine&& onLine) {
     const char* p = text.data();
@@ -95,11 +102,20 @@ void ForEachLine(std::string_view text, OnLine&& onLine) {
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
         const char* lineEnd = nl ? nl : end;
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', std::size_t(lineEnd - p)));
-        std::string_view line(p, std::size_t((cr ? cr : lineEnd) - p));
-        if (!onLine(++lineNo, line)) return;
+        if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+        if (!onLine(++lineNo, std::string_view(p, std::size_t(lineEnd - p)))) return;
         p = nl ? nl + 1 : end;
     }
+}
+
+// Fewer than 3 characters before the first CR.
+bool IsShortLine(std::string_view line) {
+    return line.size() < 3 || line[0] == '\r' || line[1] == '\r' || line[2] == '\r';
+}
+
+// The line up to its first CR is exactly `record`.
+bool IsRecord(std::string_view line, std::string_view record) {
+    return line.starts_with(record) && (line.size() == record.size() || line[record.size()] == '\r');
 }
 
 std::int32_t ClampAddress(std::uint64_t v) { return std::int32_t(std::uint32_t(std::min<std::uint64_t>(v, 0xFFFFFFFFu))); }
@@ -111,8 +127,11 @@ LoadEnd LoadText(IDialogs& dialogs, std::string_view text, bool hexEndRecords, s
     st.Sum = std::uint32_t(sum);
     LoadEnd result = LoadEnd::Completed;
     ForEachLine(text, [&](int lineNo, std::string_view line) {
-        if (line.size() < 3) return true;
-        if (hexEndRecords && (line == ":00000001FF" || line == ":00FFFF0101")) return false;
+        if (IsShortLine(line)) return true;
+        // Both end records have a count of 00; test that first.
+        if (hexEndRecords && line[1] == '0' && line[2] == '0' &&
+            (IsRecord(line, ":00000001FF") || IsRecord(line, ":00FFFF0101")))
+            return false;
         const int r = parse(line, st);
         sum = std::int32_t(st.Sum);
         lowest = ClampAddress(st.Lowest);
@@ -128,25 +147,29 @@ LoadEnd LoadText(IDialogs& dialogs, std::string_view text, bool hexEndRecords, s
     return result;
 }
 
-std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
 }  // namespace
 
 FileIoError::FileIoError(std::string path, const std::string& reason)
     : std::runtime_error("\"" + path + "\": " + reason), path_(std::move(path)) {}
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+FileBytes ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileIoError(path, std::strerror(errno));
-    std::vector<std::uint8_t> data;
     struct stat sb {};
-    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) data.reserve(std::size_t(sb.st_size));
-    std::size_t used = 0;
+    // One byte more than the size, so that the end is seen in one pass; the
+    // buffer is not cleared first (every byte used is read).
+    std::size_t capacity = 65536;
+    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) capacity = std::size_t(sb.st_size) + 1;
+    FileBytes f;
+    f.data.reset(new std::uint8_t[capacity]);
     for (;;) {
-        if (data.size() - used < 65536) data.resize(std::max<std::size_t>(used + 65536, data.capacity()));
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        if (f.size == capacity) {
+            capacity *= 2;
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
+            std::memcpy(bigger.get(), f.data.get(), f.size);
+            f.data = std::move(bigger);
+        }
+        const ssize_t n = ::read(fd, f.data.get() + f.size, capacity - f.size);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int e = errno;
@@ -154,11 +177,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
             throw FileIoError(path, std::strerror(e));
         }
         if (n == 0) break;
-        used += std::size_t(n);
+        f.size += std::size_t(n);
     }
     ::close(fd);
-    data.resize(used);
-    return data;
+    return f;
 }
 
 int ParseHexRecord(DvtContext& ctx, std::string_view line, std::uint32_t offset, std::span<std::uint8_t> buffer,
@@ -166,22 +188,25 @@ int ParseHexRecord(DvtContext& ctx, std::string_view line, std::uint32_t offset,
     if (line.empty() || line[0] != ':') return reNoStartMark;
     if (line.size() < 3) return reChecksum;
     std::uint8_t n = 0;
-    if (!DecodeHexPairs(line.data() + 1, 1, &n)) return reChecksum;
+    std::uint32_t recordSum = 0;
+    if (!DecodeHexPairs(line.data() + 1, 1, &n, recordSum)) return reChecksum;
     if (n == 0) return reOk;
     // count, address (2), type, n data bytes, checksum
     const std::size_t nBytes = std::size_t(n) + 5;
     if (line.size() < 1 + 2 * nBytes) return reChecksum;
     std::array<std::uint8_t, 260> rec;
-    if (!DecodeHexPairs(line.data() + 1, nBytes, rec.data())) return reChecksum;
-    const bool sumOk = (ByteSum(std::span<const std::uint8_t>(rec.data(), nBytes)) & 0xFF) == 0;
+    recordSum = 0;
+    if (!DecodeHexPairs(line.data() + 1, nBytes, rec.data(), recordSum)) return reChecksum;
+    const bool sumOk = (recordSum & 0xFF) == 0;
     const std::uint32_t addr = std::uint32_t(rec[1]) << 8 | rec[2];
     const std::uint8_t type = rec[3];
     const std::span<const std::uint8_t> data(rec.data() + 4, n);
+    const std::uint32_t dataSum = recordSum - n - rec[1] - rec[2] - type - rec[4 + n];
 
     switch (type) {
     case 0: {
         const std::uint64_t a = st.LinearBase + st.SegmentBase + addr;
-        st.Sum += ByteSum(data);
+        st.Sum += dataSum;
         bool stored = true;
         if (a >= 0x804000 && a <= 0x80FFFF) {
             stored = StoreBytes(ctx.UserRowImage, std::int64_t(a - 0x804000), data);
@@ -253,16 +278,21 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
         return reSRecordType;
     }
     std::uint8_t c = 0;
-    if (line.size() < 4 || !DecodeHexPairs(line.data() + 2, 1, &c)) return reChecksum;
+    std::uint32_t recordSum = 0;
+    if (line.size() < 4 || !DecodeHexPairs(line.data() + 2, 1, &c, recordSum)) return reChecksum;
     if (c < addrBytes + 1) return reChecksum;
     // count, address, data, checksum
     const std::size_t nBytes = std::size_t(c) + 1;
     if (line.size() < 2 + 2 * nBytes) return reChecksum;
     std::array<std::uint8_t, 256> rec;
-    if (!DecodeHexPairs(line.data() + 2, nBytes, rec.data())) return reChecksum;
-    const bool sumOk = (ByteSum(std::span<const std::uint8_t>(rec.data(), nBytes)) & 0xFF) == 0xFF;
-    std::uint32_t a = 0;
-    for (std::size_t i = 0; i < addrBytes; ++i) a = a << 8 | rec[1 + i];
+    recordSum = 0;
+    if (!DecodeHexPairs(line.data() + 2, nBytes, rec.data(), recordSum)) return reChecksum;
+    const bool sumOk = (recordSum & 0xFF) == 0xFF;
+    std::uint32_t a = 0, dataSum = recordSum - c - rec[c];
+    for (std::size_t i = 0; i < addrBytes; ++i) {
+        a = a << 8 | rec[1 + i];
+        dataSum -= rec[1 + i];
+    }
     st.RecordAddress = a;
     const std::span<const std::uint8_t> data(rec.data() + 1 + addrBytes, c - addrBytes - 1);
 
@@ -270,7 +300,7 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
         dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), std::string(kOutOfChipText));
         return sumOk ? reOutOfChip : reChecksum;
     }
-    st.Sum += ByteSum(data);
+    st.Sum += dataSum;
     bool stored;
     if (a >= 0x850000) {
         stored = StoreBytes(ctx.UserRowImage, std::int64_t(a - 0x850000), data);
@@ -304,7 +334,7 @@ LoadEnd LoadHexText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, s
 LoadEnd LoadHexFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
                     std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest) {
     const auto bytes = ReadWholeFile(path);
-    return LoadHexText(ctx, dialogs, AsText(bytes), offset, buffer, sum, highest, lowest);
+    return LoadHexText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest);
 }
 
 LoadEnd LoadSRecordText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
@@ -319,7 +349,7 @@ LoadEnd LoadSRecordFile(DvtContext& ctx, IDialogs& dialogs, const std::string& p
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
                         std::int32_t& lowest) {
     const auto bytes = ReadWholeFile(path);
-    return LoadSRecordText(ctx, dialogs, AsText(bytes), offset, buffer, sum, highest, lowest);
+    return LoadSRecordText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest);
 }
 
 std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const std::uint8_t> data,
@@ -344,7 +374,7 @@ std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const s
 std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::span<std::uint8_t> buffer,
                            std::int32_t& endIndex, std::int32_t& sum) {
     const auto bytes = ReadWholeFile(path);
-    return LoadBinaryData(ctx, dialogs, bytes, buffer, endIndex, sum, path);
+    return LoadBinaryData(ctx, dialogs, bytes.Bytes(), buffer, endIndex, sum, path);
 }
 
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,

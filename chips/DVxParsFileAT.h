@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -44,8 +45,15 @@ private:
     std::string path_;
 };
 
-// The whole content of a file; throws FileIoError.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The whole content of a file.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Bytes() const { return {data.get(), size}; }
+    std::string_view Text() const { return {reinterpret_cast<const char*>(data.get()), size}; }
+};
+// Throws FileIoError.
+FileBytes ReadWholeFile(const std::string& path);
 
 // Running values of one text-file load, updated record by record.
 struct TextLoadState {

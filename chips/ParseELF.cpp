@@ -128,7 +128,7 @@ int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<co
 
 int LoadElfFile(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const std::string& path) {
     const auto bytes = ReadWholeFile(path);
-    return LoadElfImage(ctx, dialogs, log, bytes);
+    return LoadElfImage(ctx, dialogs, log, bytes.Bytes());
 }
 
 void ApplyConfigSectionData(DvtContext& ctx, IDialogs& dialogs) {
