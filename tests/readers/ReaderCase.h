@@ -99,8 +99,13 @@ inline void ExpectImages(dvt::DvtContext& ctx, const Snapshot& before, const std
 }
 
 inline unsigned FlagsOf(const dvt::DvtContext& ctx) {
-    return (ctx.FileAddrRelative ? fRelative : 0) | (ctx.HexConfigPresent ? fHexConfig : 0) |
-           (ctx.FuseDataLoaded ? fFuse : 0) | (ctx.LockDataLoaded ? fLock : 0) | (ctx.UserRowDirty ? fUserRow : 0);
+    unsigned f = 0;
+    if (ctx.FileAddrRelative) f |= fRelative;
+    if (ctx.HexConfigPresent) f |= fHexConfig;
+    if (ctx.FuseDataLoaded) f |= fFuse;
+    if (ctx.LockDataLoaded) f |= fLock;
+    if (ctx.UserRowDirty) f |= fUserRow;
+    return f;
 }
 
 using TextLoader = std::function<dvt::LoadEnd(dvt::DvtContext&, dvt::IDialogs&, std::string_view)>;
@@ -140,9 +145,15 @@ inline void RunTextCase(const TextCase& c, const TextLoader& load) {
     EXPECT_EQ(lineBoxes, wantBoxes);
     EXPECT_EQ(others, c.otherBoxes);
     EXPECT_EQ(FlagsOf(*ctx), c.flags);
-    if (c.imageStart) EXPECT_EQ(ctx->ImageStart, *c.imageStart);
-    if (c.imageEnd) EXPECT_EQ(ctx->ImageEnd, *c.imageEnd);
-    if (c.sum) EXPECT_EQ(std::uint32_t(ctx->FileChecksum), *c.sum);
+    if (c.imageStart) {
+        EXPECT_EQ(ctx->ImageStart, *c.imageStart);
+    }
+    if (c.imageEnd) {
+        EXPECT_EQ(ctx->ImageEnd, *c.imageEnd);
+    }
+    if (c.sum) {
+        EXPECT_EQ(std::uint32_t(ctx->FileChecksum), *c.sum);
+    }
 }
 
 inline std::string Lines(std::initializer_list<std::string> lines) {

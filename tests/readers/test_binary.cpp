@@ -41,7 +41,9 @@ TEST_P(BinaryTable, LoadsUpToTheDestinationsCapacity) {
     EXPECT_EQ(end, std::int32_t(c.stored) - 1);
     EXPECT_EQ(std::uint32_t(sum), 5 + Sum(std::span(file).first(c.stored)));
     ASSERT_EQ(dlg.shown.size(), c.cutBox ? 1u : 0u);
-    if (c.cutBox) EXPECT_NE(dlg.shown[0].text.find("x.bin"), std::string::npos);
+    if (c.cutBox) {
+        EXPECT_NE(dlg.shown[0].text.find("x.bin"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

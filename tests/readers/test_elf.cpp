@@ -36,12 +36,6 @@ Bytes WithHeaderByte(Bytes b, std::size_t at, std::uint8_t v) {
     return b;
 }
 
-// Segment i's data start in a BuildElf file.
-std::size_t DataOffset(const Bytes& elf, std::size_t i) {
-    const std::size_t ph = 52 + 32 * i;
-    return std::size_t(elf[ph + 4]) | std::size_t(elf[ph + 5]) << 8 | std::size_t(elf[ph + 6]) << 16;
-}
-
 Bytes FirstSegmentCut() {
     // Segment 0 points at the last 4 bytes of the file but claims 10; the fuse
     // segment after it is whole.
@@ -227,8 +221,12 @@ TEST_P(ElfTable, Loads) {
     for (bool s : log.stamped) EXPECT_TRUE(s);
     EXPECT_EQ(FlagsOf(*ctx) & ~unsigned(fHexConfig), c.flags);
     EXPECT_EQ(ctx->HexConfigPresent == 0, c.applied);
-    if (c.imageEnd) EXPECT_EQ(ctx->ImageEnd, *c.imageEnd);
-    if (c.sum) EXPECT_EQ(std::uint32_t(ctx->FileChecksum), *c.sum);
+    if (c.imageEnd) {
+        EXPECT_EQ(ctx->ImageEnd, *c.imageEnd);
+    }
+    if (c.sum) {
+        EXPECT_EQ(std::uint32_t(ctx->FileChecksum), *c.sum);
+    }
     EXPECT_EQ(ctx->ImageStart, 0);
 }
 
@@ -288,7 +286,9 @@ TEST_P(ApplyConfig, SpreadsConfigBytesByFamily) {
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(ctx->HexConfigPresent, 0);
     ASSERT_EQ(dlg.shown.size(), c.box ? 1u : 0u);
-    if (c.box) EXPECT_EQ(dlg.shown[0].text, dvt::kConfigNotSupportedText);
+    if (c.box) {
+        EXPECT_EQ(dlg.shown[0].text, dvt::kConfigNotSupportedText);
+    }
 }
 
 constexpr int E = 0xEE;
