@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ATxComRT.h"
+#include "ByteOrder.h"
 #include "ChannelIo.h"
 #include "SettingsDownload.h"
 
@@ -11,33 +12,24 @@ namespace dvt {
 
 namespace {
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
 // Zeroes the packet and writes bytes 0-7.
 void BeginPacket(DvtContext& ctx, TChannel& ch, std::uint8_t command, std::uint16_t parameter,
                  std::size_t payloadLen) {
     ch.Packet.fill(0);
     std::uint8_t* p = ch.Packet.data();
     p[0] = command;
-    Put16(p + 1, parameter);
+    PutLe16(p + 1, parameter);
     p[3] = 3;
     p[4] = ctx.ChipSettings.FamilyCode;
     p[5] = ctx.ChipSettings.ChipIndex;
-    Put16(p + 6, std::uint16_t(payloadLen));
+    PutLe16(p + 6, std::uint16_t(payloadLen));
 }
 
 // Appends the check value after the payload and queues the packet.
 void FinishPacket(DvtContext& ctx, int channel, std::size_t payloadLen) {
     TChannel& ch = ctx.Ch(channel);
     const std::size_t end = kPacketHeadSize + payloadLen;
-    Put16(ch.Packet.data() + end, CheckValue(std::span<const std::uint8_t>(ch.Packet.data(), end)));
+    PutLe16(ch.Packet.data() + end, CheckValue(std::span<const std::uint8_t>(ch.Packet.data(), end)));
     QueuePacket(ctx, channel, end + 2);
 }
 
@@ -73,9 +65,9 @@ std::uint8_t PollTimeByte(std::uint16_t pollTime) { return std::uint8_t(std::min
 
 void WriteSettingsHeaderFields(const TChipSettings& s, std::span<std::uint8_t, kSettingsHeaderSize> header) {
     auto at = [&header](std::size_t headerByte) { return header.data() + (headerByte - kSettingsHeaderPos); };
-    Put16(at(18), s.FlashSize);
-    Put16(at(20), s.EepromSize);
-    Put16(at(22), s.FlashPageSize);
+    PutLe16(at(18), s.FlashSize);
+    PutLe16(at(20), s.EepromSize);
+    PutLe16(at(22), s.FlashPageSize);
     *at(24) = s.OptionFlags;
     *at(25) = s.ChipFlags;
     *at(26) = s.FuseLow;
@@ -90,14 +82,14 @@ void WriteSettingsHeaderFields(const TChipSettings& s, std::span<std::uint8_t, k
     *at(35) = s.ProgStepSkipMask;
     *at(36) = s.ControlFlags;
     *at(37) = s.Fuse8;
-    Put16(at(38), s.Lock16);
-    Put16(at(40), s.FlashCheckValue);
-    Put16(at(42), s.FlashSum);
-    Put16(at(44), s.EepromCheckValue);
-    Put16(at(46), s.EepromSum);
-    Put16(at(48), s.I2cMemSize);
-    Put16(at(50), s.TouchConfigCrcHigh);
-    Put16(at(56), s.AppFlashSize);
+    PutLe16(at(38), s.Lock16);
+    PutLe16(at(40), s.FlashCheckValue);
+    PutLe16(at(42), s.FlashSum);
+    PutLe16(at(44), s.EepromCheckValue);
+    PutLe16(at(46), s.EepromSum);
+    PutLe16(at(48), s.I2cMemSize);
+    PutLe16(at(50), s.TouchConfigCrcHigh);
+    PutLe16(at(56), s.AppFlashSize);
     *at(58) = s.BootPages;
     *at(59) = s.BootSizeKB;
     // The poll-time edit allows up to 1,000 units; a plain low byte would turn
@@ -108,7 +100,7 @@ void WriteSettingsHeaderFields(const TChipSettings& s, std::span<std::uint8_t, k
     *at(63) = s.RemoveTime;
     *at(64) = s.VddTime;
     *at(65) = s.ClockCode;
-    Put32(at(68), s.FlashBase);
+    PutLe32(at(68), s.FlashBase);
 }
 
 void FillSettingsHeader(DvtContext& ctx, int channel, const RandomByteSource& rnd) {

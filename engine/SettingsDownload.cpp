@@ -3,19 +3,11 @@
 #include <algorithm>
 
 #include "ATxComRT.h"
+#include "ByteOrder.h"
 
 namespace dvt {
 
 namespace {
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
 
 void PutRandom(std::uint8_t* p, std::size_t from, std::size_t to, const RandomByteSource& rnd) {
     for (std::size_t i = from; i <= to; ++i) p[i] = rnd();
@@ -55,7 +47,7 @@ void SendSettingsPacket(DvtContext& ctx, int channel, std::uint8_t command, std:
     p[3] = 3;
     p[4] = s.FamilyCode;
     p[5] = s.ChipIndex;
-    Put16(p + 6, kSettingsPayloadSize);
+    PutLe16(p + 6, kSettingsPayloadSize);
 
     p[8] = 'Q';
     p[9] = 'V';
@@ -79,27 +71,27 @@ void SendSettingsPacket(DvtContext& ctx, int channel, std::uint8_t command, std:
 
     p[92] = s.SnEnabled;
     p[93] = s.SnLength;
-    Put16(p + 94, std::uint16_t(std::uint16_t(s.SnStep) * ctx.DevicesFound));
-    Put32(p + 96, std::uint32_t(s.SnAddress));
-    Put32(p + 100, FirstSerialNumber(ctx, channel));
-    Put16(p + 104, s.FlashSum);
-    Put16(p + 106, std::uint16_t(ctx.FileChecksum));
+    PutLe16(p + 94, std::uint16_t(std::uint16_t(s.SnStep) * ctx.DevicesFound));
+    PutLe32(p + 96, std::uint32_t(s.SnAddress));
+    PutLe32(p + 100, FirstSerialNumber(ctx, channel));
+    PutLe16(p + 104, s.FlashSum);
+    PutLe16(p + 106, std::uint16_t(ctx.FileChecksum));
     p[108] = s.CountLimitOn;
-    Put32(p + 110, std::uint32_t(s.CountLimit));
+    PutLe32(p + 110, std::uint32_t(s.CountLimit));
 
     PutRandom(p, 114, 245, rnd);
     std::copy(ctx.FileDigest.begin(), ctx.FileDigest.end(), p + 124);
 
-    Put16(p + 260, CheckOver(p, 8, 259));
-    Put16(p + 262, ByteSum(p, 8, 261));
+    PutLe16(p + 260, CheckOver(p, 8, 259));
+    PutLe16(p + 262, ByteSum(p, 8, 261));
 
     PutPacketText(ctx, channel, chipName, 264, 16);
     PutPacketText(ctx, channel, productText, 280, 48);
 
     PutRandom(p, 328, 519, rnd);
     std::copy(ctx.LockRegionBits.begin(), ctx.LockRegionBits.end(), p + 344);
-    Put16(p + 516, CheckOver(p, 8, 515));
-    Put16(p + 518, ByteSum(p, 8, 517));
+    PutLe16(p + 516, CheckOver(p, 8, 515));
+    PutLe16(p + 518, ByteSum(p, 8, 517));
 
     for (std::size_t i = 0; i < kUserRowPayload; ++i) p[520 + i] = std::uint8_t(ctx.UserRowImage[i] ^ userRowKey);
 
@@ -110,7 +102,7 @@ void SendSettingsPacket(DvtContext& ctx, int channel, std::uint8_t command, std:
         p[i + 1] ^= oddKey;
     }
 
-    Put16(p + 1544, CheckOver(p, 0, 1543));
+    PutLe16(p + 1544, CheckOver(p, 0, 1543));
     QueuePacket(ctx, channel, kSettingsPacketSize);
 }
 
