@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -186,6 +187,8 @@ void TDravikATProg::LoadLanguage(const QString& languageSet) {
     const ProfileFile file = ProfileFile::FromFile(path.toStdString());
     ApplyTranslations(components_, ProfileTranslationReader(file));
     if (MessageTextLoader load = GetMessageTextLoader()) load(ctx_, path.toStdString());
+    // The prompt is no chip choice: the chip-choice follow-up must not see it.
+    const QSignalBlocker quiet(MCUNameEdit);
     MCUNameEdit->setText(QString::fromStdString(ctx_.Msg("cstTitleTipMsg")));
 }
 

@@ -9,10 +9,13 @@
 
 #include "About.h"
 #include "CHipSelectForm.h"
+#include "ChipChoice.h"
 #include "ChipInitSetts.h"
 #include "Dialogs.h"
 #include "Gauge.h"
 #include "MessageTexts.h"
+#include "ProgConfig.h"
+#include "ProgOptions.h"
 #include "TComm.h"
 
 namespace dvt {
@@ -64,6 +67,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     about_ = new TAboutForm(main_.get());                               // 2
     main_->SetAboutForm(about_);
     chipSelect_ = new TCHipSelectForm(*ctx_, main_.get());  // 3
+    // The configuration dialogs (4 to 21 and 23 to 30) join as their modules land.
+    progCfg_ = new TProgCfgForm(*ctx_, main_.get());  // 22
 
     hosts_ = std::make_unique<TMainWindowHosts>(*main_, dialogs);
     engine_ = std::make_unique<ChannelEngine>(*ctx_, *main_, *hosts_, ports);
@@ -79,6 +84,21 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     w.Hooks().EnumerateSerialPorts = [this] { engine_->EnumerateSerialPorts(); };
     QObject::connect(w.BitBtnFindDev, &QToolButton::clicked, [this] { engine_->BitBtnFindDevClick(); });
     QObject::connect(w.Timer1, &QTimer::timeout, [this] { engine_->Timer1Timer(); });
+
+    options_ = std::make_unique<TProgOptions>(w);
+    options_->Bind();
+    chipChoice_ = std::make_unique<TChipChoice>(w, *options_, hosts_.get());
+    TChipChoice& choice = *chipChoice_;
+    choice.ShowChipSelect = [this](std::string& name) {
+        if (chipSelect_->exec() != QDialog::Accepted) return false;
+        name = chipSelect_->SelectedChipName().toStdString();
+        return true;
+    };
+    choice.ShowProgConfig = [this] { progCfg_->exec(); };
+    // The key preview presses the buttons, whose handlers the commands bind.
+    choice.SpdBtnProgClick = [&w] { w.SpdBtnProg->click(); };
+    choice.AutoSpdBtnXClick = [&w] { w.AutoSpdBtnX->click(); };
+    choice.Bind();
 }
 
 TProgram::~TProgram() {

@@ -20,7 +20,10 @@ class IDialogs;
 class IPortLister;
 class TAboutForm;
 class TCHipSelectForm;
+class TChipChoice;
 class TComm;
+class TProgCfgForm;
+class TProgOptions;
 
 // The main window as the channel engine and the chip code see it.
 class TMainWindowHosts : public IEngineHost, public IChipHost {
@@ -62,6 +65,9 @@ public:
     DvtContext& Context() { return *ctx_; }
     TDravikATProg& MainWindow() { return *main_; }
     TCHipSelectForm& ChipSelectForm() { return *chipSelect_; }
+    TProgCfgForm& ProgCfgForm() { return *progCfg_; }
+    TChipChoice& ChipChoice() { return *chipChoice_; }
+    TProgOptions& Options() { return *options_; }
     ChannelEngine& Engine() { return *engine_; }
     TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
     // The pause after opening a port (tests make it a no-op).
@@ -75,6 +81,9 @@ private:
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
     TAboutForm* about_ = nullptr;            // owned by the main window
     TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
+    TProgCfgForm* progCfg_ = nullptr;        // owned by the main window
+    std::unique_ptr<TProgOptions> options_;
+    std::unique_ptr<TChipChoice> chipChoice_;
 };
 
 }  // namespace dvt

@@ -1,0 +1,154 @@
+#include "ChipChoice.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QCheckBox>
+
+#include "ChipInitSetts.h"
+#include "ChipSelectATx.h"
+#include "DravikT3xMain.h"
+#include "FormatText.h"
+#include "NumberText.h"
+#include "ProgOptions.h"
+#include "RadioGroup.h"
+
+namespace dvt {
+
+TChipChoice::TChipChoice(TDravikATProg& w, TProgOptions& options, IChipHost* host)
+    : w_(w), options_(options), host_(host) {}
+
+void TChipChoice::Bind() {
+    QObject::connect(w_.DevButton, &QToolButton::clicked, &w_, [this] { DevButtonClick(); });
+    QObject::connect(w_.MCUNameEdit, &QLineEdit::textChanged, &w_, [this] { MCUNameEditChange(); });
+    QObject::connect(w_.BitBtnCFG, &QPushButton::clicked, &w_, [this] { BitBtnCFGClick(); });
+    QObject::connect(w_.ProgramConfig1, &QAction::triggered, &w_, [this] { ProgramConfig1Click(); });
+    w_.FormKeyPress = [this](QKeyEvent& key) { FormKeyPress(key); };
+}
+
+void TChipChoice::RunSetup(FamilySetup s) {
+    if (const auto& f = family_.Setup[std::size_t(s)]) f();
+}
+
+void TChipChoice::RefreshFuseEdits(FuseEditRefresh r) {
+    if (r == FuseEditRefresh::UserSignature) {
+        if (views_.ShowUserSignature) views_.ShowUserSignature();
+        return;
+    }
+    if (const auto& f = family_.FuseEdits[std::size_t(r)]) f();
+}
+
+void TChipChoice::DevButtonClick() {
+    std::string name;
+    if (!ShowChipSelect || !ShowChipSelect(name)) return;
+    // A changed name runs the follow-up here, before the labels.
+    w_.MCUNameEdit->setText(QString::fromStdString(name));
+
+    DvtContext& ctx = w_.Context();
+    const TChipSettings& s = ctx.ChipSettings;
+    const std::string flash = (s.FlashSize & 0x8000) ? FormatText("%d Byte", {s.FlashSize & 0x7FFF})
+                                                     : FormatText(ctx.Msg("cstPageSta"), {s.FlashSize, s.FlashPageSize});
+    w_.lbFlashSize->setText(QString::fromStdString(flash));
+    if (s.FamilyCode >= 0xFD) return;
+    w_.lbEEPSize->setText(s.EepromSize != 0 ? QString::fromStdString(FormatText("%dByte", {s.EepromSize}))
+                                            : QString("NILL"));
+    RefreshFuseEdits(FuseEditRefreshAfterChoice(s.FamilyCode));
+}
+
+void TChipChoice::MCUNameEditChange() {
+    DvtContext& ctx = w_.Context();
+    TChipSettings& s = ctx.ChipSettings;
+
+    w_.SpeedButtonRD->hide();
+    if (family_.ShowNonTouchControls) family_.ShowNonTouchControls(s.FamilyCode);
+
+    w_.AddInfo(FormatText(ctx.Msg("cstChipSelected"), {w_.MCUNameEdit->text().toStdString()}));
+
+    ctx.ChipSelected = 1;
+    w_.BitBtnCFG->setEnabled(true);
+    w_.RadioGpVolt->setEnabled(true);
+    w_.LabelDevAddr->hide();
+    w_.EditDevAdr->hide();
+    w_.RadioGpVolt->setItemIndex(0);
+    w_.SAMLockPanel->hide();
+    w_.ReadUserSignature1->setVisible(s.FamilyCode >= 0xA0 && s.FamilyCode <= 0xF9);
+
+    ApplyChipMemoryLayout(ctx, host_);
+
+    w_.ChkBoxEnVPP->setChecked(false);
+    w_.ChkBoxEnVPP->hide();
+    w_.PanelXTouch->hide();
+    w_.ChkBoxPull->hide();
+    w_.ChkBoxPull->setChecked(false);
+    w_.ChkBoxUpdiOPulUP->hide();
+    w_.SpinEditSclkTim->setRange(50, 4000);
+    w_.SpinEditSclkTim->setSingleStep(50);
+
+    RunSetup(FamilySetupFor(s.FamilyCode));
+
+    w_.SpinEditPollF->setValue(int(s.FlashPollTime) * 100);
+    w_.SpinEditPollE->setValue(int(s.EepromPollTime) * 100);
+    w_.PanelUPDI->setVisible(IsUpdiFamily(s.FamilyCode));
+
+    if (ctx.TargetFileLoaded) {
+        if (views_.ShowFileSummary) views_.ShowFileSummary();
+        if (views_.ShowFlashData) views_.ShowFlashData(s.FlashBase, s.FlashEnd);
+        if ((IsSamFamily(s.FamilyCode) || IsUpdiFamily(s.FamilyCode)) && views_.ShowUserSignature)
+            views_.ShowUserSignature();
+        if (s.FamilyCode < 0xFD && s.EepromSize != 0) {
+            if (views_.ShowEepData) views_.ShowEepData();
+            if (views_.ShowEepSummary) views_.ShowEepSummary();
+        }
+        w_.ViewPageCtrl->setCurrentIndex(0);
+        if (s.FamilyCode < 0xA0 && s.EepromSize != 0) UpdateEepWriteCheck(ctx, host_);
+    }
+
+    w_.SpdBtnLdPrj->hide();
+}
+
+void TChipChoice::BitBtnCFGClick() {
+    RunNumberCommand(w_.Dialogs(), [this] {
+        DvtContext& ctx = w_.Context();
+        const TChipSettings& s = ctx.ChipSettings;
+        if (!ctx.ChipSelected) return;
+        const bool fuseEdits = UsesFuseEdits(s.FamilyCode);
+        // The dialog starts from what the operator typed into the edits.
+        if (fuseEdits) options_.ParseFuseEdits();
+
+        const QByteArray name = w_.MCUNameEdit->text().toLatin1();
+        const ConfigDialog d = ConfigDialogFor(s.FamilyCode, s.MegaDialogCode,
+                                               std::string_view(name.constData(), std::size_t(name.size())));
+        if (d != ConfigDialog::None)
+            if (const auto& show = configDialogs_[std::size_t(d)]) show();
+
+        RefreshFuseEdits(FuseEditRefreshAfterConfig(s.FamilyCode));
+
+        if (!fuseEdits) return;
+        const std::pair<QLineEdit*, std::string> lines[] = {
+            {w_.EditFuseLo, "Fuse Lo is "},
+            {w_.EditFuseHi, "Fuse Hi is "},
+            {w_.EditExtFuse, "Ext. Fuse is "},
+            {w_.EditLockB, ctx.Msg("cstLockBitsIs")},
+            {w_.EditExtLock, "Ext. Lock Bit is "},
+        };
+        for (const auto& [edit, prefix] : lines)
+            if (!edit->isHidden()) w_.AddInfo(prefix + edit->text().toStdString());
+    });
+}
+
+void TChipChoice::ProgramConfig1Click() {
+    if (ShowProgConfig) ShowProgConfig();
+}
+
+void TChipChoice::FormKeyPress(QKeyEvent& key) {
+    if (key.key() != Qt::Key_Space && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return;
+    const auto& command = w_.Context().ChipSettings.FamilyCode == famTouch ? SpdBtnProgClick : AutoSpdBtnXClick;
+    if (command) command();
+}
+
+}  // namespace dvt

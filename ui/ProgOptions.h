@@ -1,0 +1,42 @@
+// The main window's option controls: reading them into the settings record
+// before every command, and the couplings between them.
+#pragma once
+
+#include "OptionRules.h"
+
+namespace dvt {
+
+class TDravikATProg;
+
+// The controls' values as the option rules take them.
+ProgOptionValues ReadProgOptions(const TDravikATProg& w);
+FuseEditTexts ReadFuseEdits(const TDravikATProg& w);
+
+class TProgOptions {
+public:
+    explicit TProgOptions(TDravikATProg& w);
+
+    // Binds the couplings to the check boxes' state changes (a box set by
+    // the program couples as one set by the operator).
+    void Bind();
+
+    // Every command runs this before it sends anything. False when a number
+    // text was not a number: the error box named it and the command stops.
+    bool CollectProgOptions();
+
+    // The fuse edits into the record; raises EConvertError inside a command.
+    void ParseFuseEdits();
+
+    void EnAutoProgClick();
+    void ChkBoxVDDClick();
+    void CheckBoxPollClick();
+    void CheckBoxSNClick();
+    void ChkBoxSNDPClick();
+    void CheckBoxCtrlClick();
+    void ChkBoxPrgEepClick();
+
+private:
+    TDravikATProg& w_;
+};
+
+}  // namespace dvt
