@@ -11,6 +11,7 @@
 #include "CHipSelectForm.h"
 #include "ChipInitSetts.h"
 #include "Dialogs.h"
+#include "FileCommandsUi.h"
 #include "Gauge.h"
 #include "MessageTexts.h"
 #include "TComm.h"
@@ -79,6 +80,7 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     w.Hooks().EnumerateSerialPorts = [this] { engine_->EnumerateSerialPorts(); };
     QObject::connect(w.BitBtnFindDev, &QToolButton::clicked, [this] { engine_->BitBtnFindDevClick(); });
     QObject::connect(w.Timer1, &QTimer::timeout, [this] { engine_->Timer1Timer(); });
+    files_ = std::make_unique<TFileCommandsUi>(w, hosts_.get());
 }
 
 TProgram::~TProgram() {
