@@ -524,6 +524,9 @@ void TDravikATProg::BuildHexPages() {
         view->verticalHeader()->hide();
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Cells hold at most 16 characters: no wrapping or eliding to work out per cell.
+        view->setWordWrap(false);
+        view->setTextElideMode(Qt::ElideNone);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         QMenu* popup = g.popup;
         connect(view, &QWidget::customContextMenuRequested, this,

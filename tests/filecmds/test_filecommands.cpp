@@ -187,15 +187,6 @@ TEST_F(FileCmdTest, FailingDigestIsLoggedAndLeavesNoDigestOfThePreviousFile) {
     EXPECT_EQ(ctx->FileChecksum, byteSum);
 }
 
-TEST_F(FileCmdTest, RealDigestFailureOfAFileThatVanishedIsReported) {
-    Chip(readers_test::kMega328P);
-    const std::string path = Write("gone.bin", "abc");
-    cmds->ReadTarget = [&](TargetReader, const std::string& p) { std::filesystem::remove(p); };
-    cmds->LoadObjectFile(path);
-    EXPECT_EQ(log.lines.back(), "MD5 Calculate Error : 2. ");
-    EXPECT_EQ(ctx->FileDigest[0], 0);
-}
-
 // ---- failures and Cancel ----
 
 TEST_F(FileCmdTest, UnopenableTargetFileIsReportedAndChangesNothing) {

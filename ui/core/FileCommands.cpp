@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "ATxComRT.h"
 #include "ChipInitSetts.h"
@@ -160,6 +161,13 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
         std::fclose(f);
     else
         throw FileIoError(path, std::strerror(errno));
+    // The digest only reads the file: it runs beside the reader and the views.
+    auto digest = std::async(std::launch::async, [fn = Digest, path] {
+        DigestResult d;
+        d.Code = fn ? fn(path.c_str(), d.Text) : GetFileMD5(path.c_str(), d.Text);
+        d.Text[kFileDigestTextSize] = '\0';
+        return d;
+    });
     // Whatever happens below, the units never get the previous file's digest.
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();
@@ -194,16 +202,13 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     const std::uint8_t f = s.FamilyCode;
     if ((f >= 0xA0 && f <= 0xAF) || f == 0x70 || f == 0x78 || f == 0x74) views_.ShowUserSignature();
 
-    TakeDigest(path);
+    TakeDigest(digest.get());
 }
 
-void TFileCommands::TakeDigest(const std::string& path) {
-    char text[kFileDigestTextSize + 1] = {};
-    const int r = Digest ? Digest(path.c_str(), text) : GetFileMD5(path.c_str(), text);
-    text[kFileDigestTextSize] = '\0';
-    const std::string digest = Upper(std::string(text, strnlen(text, kFileDigestTextSize)));
-    if (r != 0) {
-        log_.AddInfo(FormatText("MD5 Calculate Error : %d. ", {r}));
+void TFileCommands::TakeDigest(const DigestResult& result) {
+    const std::string digest = Upper(std::string(result.Text, strnlen(result.Text, kFileDigestTextSize)));
+    if (result.Code != 0) {
+        log_.AddInfo(FormatText("MD5 Calculate Error : %d. ", {result.Code}));
         return;
     }
     ctx_.FileDigestText = digest;

@@ -73,7 +73,8 @@ public:
     TImageViews& Views() { return views_; }
     FamilyRoutines& Routines() { return routines_; }
 
-    // GetFileMD5 by default; tests fail it.
+    // GetFileMD5 by default; tests fail it. It runs on a worker thread while
+    // the file is read.
     std::function<int(const char* path, char* out)> Digest;
     // The flash reader for a kind of file; the real readers by default.
     std::function<void(TargetReader reader, const std::string& path)> ReadTarget;
@@ -103,7 +104,11 @@ public:
 private:
     void ReadTargetFile(TargetReader reader, const std::string& path);
     void RefreshFuseEdits();
-    void TakeDigest(const std::string& path);
+    struct DigestResult {
+        int Code = 0;
+        char Text[kFileDigestTextSize + 1] = {};
+    };
+    void TakeDigest(const DigestResult& result);
     bool ChipChosen();
     static void Call(const std::function<void()>& f) {
         if (f) f();
