@@ -23,6 +23,8 @@ struct ExtCase {
     bool refresh;
 };
 
+void PrintTo(const ExtCase& c, std::ostream* os) { *os << c.file; }
+
 class ExtensionTable : public FileCmdTest, public ::testing::WithParamInterface<ExtCase> {};
 
 TEST_P(ExtensionTable, ReaderSplitAndRefresh) {
@@ -369,6 +371,8 @@ struct UserSigCase {
     std::vector<std::string> boxes;
 };
 
+void PrintTo(const UserSigCase& c, std::ostream* os) { *os << c.name; }
+
 class UserSignatureFiles : public FileCmdTest, public ::testing::WithParamInterface<UserSigCase> {};
 
 TEST_P(UserSignatureFiles, BytesLandInsideTheImageAtTheirOffsetFromTheBase) {
@@ -500,6 +504,8 @@ struct FamilyCase {
     dvt::FuseEditRefresh refresh;
     dvt::ConfigReport report;
 };
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << int(c.family); }
 
 class FamilyDispatch : public ::testing::TestWithParam<FamilyCase> {};
 

@@ -23,6 +23,8 @@ struct FlashCase {
     int lastRowBytes;
 };
 
+void PrintTo(const FlashCase& c, std::ostream* os) { *os << c.name; }
+
 class FlashViewRows : public ::testing::TestWithParam<FlashCase> {};
 
 TEST_P(FlashViewRows, RowsLabelsAndImageRows) {
@@ -73,6 +75,8 @@ struct SmallViewCase {
     std::size_t rows;
     const char* firstLabel;
 };
+
+void PrintTo(const SmallViewCase& c, std::ostream* os) { *os << c.name; }
 
 class SmallViewRows : public ::testing::TestWithParam<SmallViewCase> {};
 

@@ -34,6 +34,8 @@ struct FlashSaveCase {
     std::size_t firstIndex, count;
 };
 
+void PrintTo(const FlashSaveCase& c, std::ostream* os) { *os << c.name; }
+
 class FlashSaves : public Saves, public ::testing::WithParamInterface<FlashSaveCase> {};
 
 TEST_P(FlashSaves, WriteTheImageIndexesOfTheFlashRange) {
