@@ -208,6 +208,11 @@ TEST_F(FileCmdTest, UnopenableTargetFileIsReportedAndChangesNothing) {
     EXPECT_EQ(ctx->FlashImage[0], 'a');
     EXPECT_EQ(host.product, "abc.bin");
     EXPECT_TRUE(log.lines.empty());
+
+    dlg.fileNames = {dir.string()};  // a folder opens but cannot be read
+    cmds->FileOpenBtnClick();
+    EXPECT_EQ(dlg.shown.size(), 2u);
+    EXPECT_EQ(ctx->FileDigest, digest);
 }
 
 TEST_F(FileCmdTest, CancelKeepsDigestAndUserRowState) {

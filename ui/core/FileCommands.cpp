@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "ATxComRT.h"
@@ -161,6 +162,8 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
         std::fclose(f);
     else
         throw FileIoError(path, std::strerror(errno));
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FileIoError(path, std::strerror(EISDIR));
     // The digest only reads the file: it runs beside the reader and the views.
     auto digest = std::async(std::launch::async, [fn = Digest, path] {
         DigestResult d;
