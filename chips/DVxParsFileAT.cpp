@@ -77,6 +77,8 @@ bool PlaceFlashRecord(DvtContext& ctx, std::uint64_t a, std::span<const std::uin
                       std::span<std::uint8_t> buffer, TextLoadState& st) {
     st.Lowest = std::min(st.Lowest, a);
     if (!data.empty()) st.Highest = std::max(st.Highest, a + data.size() - 1);
+    if (st.Placement == RecordPlacement::Windowed && a >= offset)
+        return StoreBytes(buffer, std::int64_t(a - offset), data);
     std::uint64_t t;
     if (a < offset) {
         ctx.FileAddrRelative = 1;
@@ -122,8 +124,9 @@ std::int32_t ClampAddress(std::uint64_t v) { return std::int32_t(std::uint32_t(s
 
 template <typename Parse>
 LoadEnd LoadText(IDialogs& dialogs, std::string_view text, bool hexEndRecords, std::int32_t& sum,
-                 std::int32_t& highest, std::int32_t& lowest, Parse&& parse) {
+                 std::int32_t& highest, std::int32_t& lowest, RecordPlacement placement, Parse&& parse) {
     TextLoadState st;
+    st.Placement = placement;
     st.Sum = std::uint32_t(sum);
     LoadEnd result = LoadEnd::Completed;
     ForEachLine(text, [&](int lineNo, std::string_view line) {
@@ -325,31 +328,35 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
 }
 
 LoadEnd LoadHexText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
-                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest) {
-    return LoadText(dialogs, text, true, sum, highest, lowest, [&](std::string_view line, TextLoadState& st) {
+                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
+                    RecordPlacement placement) {
+    return LoadText(dialogs, text, true, sum, highest, lowest, placement, [&](std::string_view line, TextLoadState& st) {
         return ParseHexRecord(ctx, line, offset, buffer, st);
     });
 }
 
 LoadEnd LoadHexFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
-                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest) {
+                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
+                    RecordPlacement placement) {
     const auto bytes = ReadWholeFile(path);
-    return LoadHexText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest);
+    return LoadHexText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest, placement);
 }
 
 LoadEnd LoadSRecordText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
-                        std::int32_t& lowest) {
-    return LoadText(dialogs, text, false, sum, highest, lowest, [&](std::string_view line, TextLoadState& st) {
+                        std::int32_t& lowest,
+                        RecordPlacement placement) {
+    return LoadText(dialogs, text, false, sum, highest, lowest, placement, [&](std::string_view line, TextLoadState& st) {
         return ParseSRecord(ctx, dialogs, line, offset, buffer, st);
     });
 }
 
 LoadEnd LoadSRecordFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
-                        std::int32_t& lowest) {
+                        std::int32_t& lowest,
+                        RecordPlacement placement) {
     const auto bytes = ReadWholeFile(path);
-    return LoadSRecordText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest);
+    return LoadSRecordText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest, placement);
 }
 
 std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const std::uint8_t> data,
@@ -379,15 +386,34 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
 
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,
                     std::int64_t end) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw FileIoError(path, std::strerror(errno));
+    // The new content goes to a file of its own in the same folder, which
+    // then replaces the old one in one step: a full disk or a failed write
+    // leaves the old file as it was.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw FileIoError(path, std::strerror(errno));
+    }
     const std::int64_t first = std::max<std::int64_t>(start, 0);
     const std::int64_t last = std::min<std::int64_t>(end, std::int64_t(buffer.size()) - 1);
-    bool ok = true;
-    if (last >= first) ok = std::fwrite(buffer.data() + first, 1, std::size_t(last - first + 1), f) == std::size_t(last - first + 1);
-    const int e = errno;
-    if (std::fclose(f) != 0 && ok) ok = false;
-    if (!ok) throw FileIoError(path, std::strerror(e ? e : EIO));
+    int error = 0;
+    for (std::int64_t pos = first; pos <= last && !error;) {
+        const ssize_t n = ::write(fd, buffer.data() + pos, std::size_t(last - pos + 1));
+        if (n < 0) {
+            if (errno != EINTR) error = errno;
+        } else {
+            pos += n;
+        }
+    }
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        throw FileIoError(path, std::strerror(error));
+    }
 }
 
 void FillImage(std::span<std::uint8_t> buffer, std::size_t n, std::uint8_t value) {

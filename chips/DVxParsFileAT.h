@@ -55,8 +55,15 @@ struct FileBytes {
 // Throws FileIoError.
 FileBytes ReadWholeFile(const std::string& path);
 
+// Where flash-rule records of a text file go in their buffer. Windowed: a
+// record at or above the load offset goes to index address - offset (the
+// user-signature files of the families whose user row lies at a fixed
+// address); below the offset the flash rule applies.
+enum class RecordPlacement { FlashRule, Windowed };
+
 // Running values of one text-file load, updated record by record.
 struct TextLoadState {
+    RecordPlacement Placement = RecordPlacement::FlashRule;
     std::uint32_t Sum = 0;               // running byte sum of every data byte
     std::uint64_t Lowest = 0xFFFFFFFFu;  // lowest flash address of the file
     std::uint64_t Highest = 0;           // highest flash address of the file
@@ -82,15 +89,19 @@ enum class LoadEnd { Completed, Aborted };
 // stands). `sum` is added to; `highest` and `lowest` are written after every
 // parsed line.
 LoadEnd LoadHexText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
-                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest);
+                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
+                    RecordPlacement placement = RecordPlacement::FlashRule);
 LoadEnd LoadHexFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
-                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest);
+                    std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
+                    RecordPlacement placement = RecordPlacement::FlashRule);
 LoadEnd LoadSRecordText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
-                        std::int32_t& lowest);
+                        std::int32_t& lowest,
+                        RecordPlacement placement = RecordPlacement::FlashRule);
 LoadEnd LoadSRecordFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
-                        std::int32_t& lowest);
+                        std::int32_t& lowest,
+                        RecordPlacement placement = RecordPlacement::FlashRule);
 
 // Copies the data to the start of `buffer` (as many bytes as it holds);
 // endIndex := bytes stored - 1; every stored byte is added to `sum`. Data
@@ -102,7 +113,9 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
                            std::int32_t& endIndex, std::int32_t& sum);
 
 // Writes buffer[start..end] (the part inside the buffer) to path, replacing
-// the file; end below start gives an empty file. Throws FileIoError.
+// the file; end below start gives an empty file. The bytes go to a new file
+// beside it that then takes the name, so the file is either written whole or
+// left as it was. Throws FileIoError.
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,
                     std::int64_t end);
 

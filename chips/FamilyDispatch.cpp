@@ -54,6 +54,15 @@ FuseEditRefresh FuseEditRefreshAfterConfig(std::uint8_t c) {
     return FuseEditRefresh::AvrIsp;
 }
 
+FuseEditRefresh FuseEditRefreshAfterLoad(std::uint8_t c) {
+    if (c < 0x10) return FuseEditRefresh::AvrTpi;
+    if (c == famUpdiTiny || c == famUpdiMega) return FuseEditRefresh::Updi;
+    if (c == famAvrDa) return FuseEditRefresh::UpdiDx;
+    if (c == famXmega) return FuseEditRefresh::Xmega;
+    if (c >= 0xA0) return FuseEditRefresh::HideSam;
+    return FuseEditRefresh::AvrIsp;
+}
+
 std::string_view FuseEditRefreshName(FuseEditRefresh r) {
     static constexpr std::string_view kNames[kFuseEditRefreshCount] = {
         "ShowAvrTpiFuseEdits", "ShowAvrIspFuseEdits", "SetTouchDefaultSizes", "ShowUpdiSetting",

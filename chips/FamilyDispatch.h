@@ -33,6 +33,8 @@ constexpr std::size_t kFuseEditRefreshCount = 8;
 // lists differ in order and in their SAM row.
 FuseEditRefresh FuseEditRefreshAfterChoice(std::uint8_t familyCode);
 FuseEditRefresh FuseEditRefreshAfterConfig(std::uint8_t familyCode);
+// After a target file was loaded.
+FuseEditRefresh FuseEditRefreshAfterLoad(std::uint8_t familyCode);
 std::string_view FuseEditRefreshName(FuseEditRefresh r);
 
 // The configuration dialog of a chip.

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
@@ -25,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "DravikT3xMain.h"
+#include "HexViewModel.h"
 #include "Gauge.h"
 #include "RadioGroup.h"
 #include "StatusBarPanels.h"
@@ -512,8 +512,8 @@ void TDravikATProg::BuildHexPages() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
         // 18 columns (address, 16 bytes, characters); the header row is the
-        // grid's fixed row, one data row until the views are filled.
-        auto* model = new QStandardItemModel(1, 18, view);
+        // grid's fixed row, no data rows until the views are filled.
+        auto* model = new THexViewModel(view);
         for (int c = 0; c < 18; ++c) model->setHeaderData(c, Qt::Horizontal, QString());
         view->setModel(model);
         // The style's minimum section size is above the grid's 25 pixels.
@@ -524,6 +524,9 @@ void TDravikATProg::BuildHexPages() {
         view->verticalHeader()->hide();
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Cells hold at most 16 characters: no wrapping or eliding to work out per cell.
+        view->setWordWrap(false);
+        view->setTextElideMode(Qt::ElideNone);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         QMenu* popup = g.popup;
         connect(view, &QWidget::customContextMenuRequested, this,

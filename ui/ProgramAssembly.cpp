@@ -12,6 +12,7 @@
 #include "ChipChoice.h"
 #include "ChipInitSetts.h"
 #include "Dialogs.h"
+#include "FileCommandsUi.h"
 #include "Gauge.h"
 #include "MessageTexts.h"
 #include "ProgConfig.h"
@@ -99,6 +100,33 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     choice.SpdBtnProgClick = [&w] { w.SpdBtnProg->click(); };
     choice.AutoSpdBtnXClick = [&w] { w.AutoSpdBtnX->click(); };
     choice.Bind();
+    files_ = std::make_unique<TFileCommandsUi>(w, hosts_.get());
+
+    // The chip choice refreshes the views through the file commands' views.
+    TImageViews& views = files_->Views();
+    choice.Views().ShowFileSummary = [this, &views] {
+        views.ShowFileSummary(ctx_->ChipSettings.FlashBase, ctx_->ChipSettings.FlashEnd);
+    };
+    choice.Views().ShowFlashData = [&views](std::uint32_t from, std::uint32_t to) { views.ShowFlashData(from, to); };
+    choice.Views().ShowUserSignature = [&views] { views.ShowUserSignature(); };
+    choice.Views().ShowEepData = [&views] { views.ShowEepData(); };
+    choice.Views().ShowEepSummary = [&views] { views.ShowEepSummary(); };
+    choice.Family().FuseEdits[std::size_t(FuseEditRefresh::UserSignature)] = [&views] { views.ShowUserSignature(); };
+
+    // The family fuse-edit refreshes live in one table, the chip choice's;
+    // the file commands reach them through it.
+    auto fuseEdit = [&choice](FuseEditRefresh r) {
+        return [&choice, r] {
+            if (auto& f = choice.Family().FuseEdits[std::size_t(r)]) f();
+        };
+    };
+    FamilyRoutines& routines = files_->Commands().Routines();
+    routines.ShowAvrTpiFuseEdits = fuseEdit(FuseEditRefresh::AvrTpi);
+    routines.ShowAvrIspFuseEdits = fuseEdit(FuseEditRefresh::AvrIsp);
+    routines.ShowUpdiSetting = fuseEdit(FuseEditRefresh::Updi);
+    routines.ShowUpdiDxSetting = fuseEdit(FuseEditRefresh::UpdiDx);
+    routines.ShowXmegaFuseEdits = fuseEdit(FuseEditRefresh::Xmega);
+    routines.HideSamFuseEditors = fuseEdit(FuseEditRefresh::HideSam);
 }
 
 TProgram::~TProgram() {

@@ -24,6 +24,7 @@ class TChipChoice;
 class TComm;
 class TProgCfgForm;
 class TProgOptions;
+class TFileCommandsUi;
 
 // The main window as the channel engine and the chip code see it.
 class TMainWindowHosts : public IEngineHost, public IChipHost {
@@ -69,6 +70,7 @@ public:
     TChipChoice& ChipChoice() { return *chipChoice_; }
     TProgOptions& Options() { return *options_; }
     ChannelEngine& Engine() { return *engine_; }
+    TFileCommandsUi& FileCommands() { return *files_; }
     TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
     // The pause after opening a port (tests make it a no-op).
     void SetDelay(std::function<void(int ms)> d);
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<TMainWindowHosts> hosts_;
     std::unique_ptr<ChannelEngine> engine_;
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
+    std::unique_ptr<TFileCommandsUi> files_;
     TAboutForm* about_ = nullptr;            // owned by the main window
     TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
     TProgCfgForm* progCfg_ = nullptr;        // owned by the main window

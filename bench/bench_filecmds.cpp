@@ -1,0 +1,164 @@
+// A 2 MiB Intel HEX file loaded through LoadObjectFile until the flash view
+// has painted it (offscreen), and the memory the 131,072-row view takes over
+// the empty one.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "AppPaths.h"
+#include "Dialogs.h"
+#include "DravikT3xMain.h"
+#include "FileCommandsUi.h"
+#include "HexViewModel.h"
+
+namespace {
+
+// Resident memory of this process in KiB.
+long ResidentKiB() {
+    std::ifstream f("/proc/self/status");
+    std::string key;
+    while (f >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            f >> kb;
+            return kb;
+        }
+        f.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void PutHex(std::string& s, unsigned b) {
+    static const char d[] = "0123456789ABCDEF";
+    s += d[(b >> 4) & 15];
+    s += d[b & 15];
+}
+
+std::string Record(unsigned type, unsigned addr, const std::uint8_t* data, unsigned n) {
+    std::string s = ":";
+    unsigned sum = n + (addr >> 8) + (addr & 0xFF) + type;
+    PutHex(s, n);
+    PutHex(s, addr >> 8);
+    PutHex(s, addr & 0xFF);
+    PutHex(s, type);
+    for (unsigned i = 0; i < n; ++i) {
+        PutHex(s, data[i]);
+        sum += data[i];
+    }
+    PutHex(s, (0x100 - (sum & 0xFF)) & 0xFF);
+    return s + "\r\n";
+}
+
+// 2 MiB of data at 0x400000 in 16-byte records, as linkers write them.
+std::string TwoMiBHexFile() {
+    std::string out;
+    out.reserve(6 << 20);
+    std::uint8_t row[16];
+    std::uint32_t x = 12345;
+    for (std::uint32_t a = 0x400000; a < 0x600000; a += 16) {
+        if ((a & 0xFFFF) == 0) {
+            const std::uint8_t upper[2] = {std::uint8_t(a >> 24), std::uint8_t(a >> 16)};
+            out += Record(4, 0, upper, 2);
+        }
+        for (auto& b : row) b = std::uint8_t((x = x * 1103515245u + 12345u) >> 16);
+        out += Record(0, a & 0xFFFF, row, 16);
+    }
+    return out + ":00000001FF\r\n";
+}
+
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+struct Window {
+    std::unique_ptr<dvt::DvtContext> ctx = dvt::MakeContext();
+    dvt::ScriptedDialogs dialogs;
+    dvt::TDravikATProg w{*ctx, dialogs, dvt::Edition::English};
+    dvt::TFileCommandsUi files{w, nullptr};
+
+    Window() {
+        w.show();
+        w.ViewPageCtrl->setCurrentWidget(w.TabSheetFlash);
+        auto& s = ctx->ChipSettings;  // ATSAM4SD32: 2 MiB at 0x400000
+        s.FamilyCode = 0xB8;
+        s.FlashBase = 0x400000;
+        s.FlashSize = 2048;
+        s.FlashEnd = 0x5FFFFF;
+        ctx->ChipSelected = 1;
+        Paint();
+    }
+    // Runs the posted events, among them the paint of what changed.
+    void Paint() { QCoreApplication::processEvents(); }
+};
+
+void BM_FlashViewMemory(benchmark::State& state) {
+    QTemporaryDir out;
+    dvt::SetWritableDirForTests(out.path());
+    Window win;
+    dvt::THexViewModel* model = dvt::HexModelOf(win.w.HexViewer);
+    long extraKiB = 0;
+    for (auto _ : state) {
+        model->Show({}, dvt::HexLayout());
+        win.Paint();
+        win.w.HexViewer->viewport()->repaint();
+        const long before = ResidentKiB();
+        win.files.Views().ShowFlashData(0x400000, 0x5FFFFF);
+        win.Paint();
+        win.w.HexViewer->scrollToBottom();
+        win.Paint();
+        win.w.HexViewer->viewport()->repaint();
+        extraKiB = ResidentKiB() - before;
+        benchmark::DoNotOptimize(model->rowCount());
+    }
+    state.counters["rows"] = model->rowCount();
+    state.counters["extra_MiB"] = double(extraKiB) / 1024.0;
+    dvt::SetWritableDirForTests(QString());
+}
+BENCHMARK(BM_FlashViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTwoMiBHexUntilShown(benchmark::State& state) {
+    QTemporaryDir out;
+    dvt::SetWritableDirForTests(out.path());
+    const std::string path = (out.path() + "/fw2m.hex").toStdString();
+    {
+        const std::string text = TwoMiBHexFile();
+        std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    }
+    Window win;
+    PaintCounter painted;
+    win.w.HexViewer->viewport()->installEventFilter(&painted);
+    for (auto _ : state) {
+        painted.count = 0;
+        win.files.Commands().LoadObjectFile(path);
+        win.Paint();
+        if (win.w.HexViewer->model()->rowCount() != 131072 || painted.count == 0)
+            state.SkipWithError("flash view not shown");
+    }
+    state.counters["file_MiB"] = double(QFile(QString::fromStdString(path)).size()) / (1 << 20);
+    dvt::SetWritableDirForTests(QString());
+}
+BENCHMARK(BM_LoadTwoMiBHexUntilShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,131 @@
+// File commands on a fresh context with a recording window stand-in,
+// scripted dialogs, a recording log and a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DVxParsFileAT.h"
+#include "FileCommands.h"
+#include "FormatText.h"
+#include "chips/FakeChipHost.h"
+#include "readers/ReaderFixtures.h"
+
+namespace filecmds_test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class FakeFileHost : public dvt::IFileCommandsHost {
+public:
+    struct View {
+        dvt::HexLayout layout;
+        std::span<const std::uint8_t> image;
+        int shows = 0;
+    };
+    std::map<dvt::HexViewId, View> views;
+    std::optional<bool> eepromPage, eepromBoxes, userSigBoxes, userRowErase;
+    std::string product = "?????????";
+    std::map<int, std::string> panels;
+    bool digestOption = true, touchIndex = false;
+
+    void ShowHexView(dvt::HexViewId v, std::span<const std::uint8_t> image, const dvt::HexLayout& layout) override {
+        View& view = views[v];
+        view.layout = layout;
+        view.image = image;
+        ++view.shows;
+    }
+    void SetEepromPageVisible(bool v) override { eepromPage = v; }
+    void SetEepromBoxes(bool t) override { eepromBoxes = t; }
+    void SetUserSignatureBoxes(bool t) override { userSigBoxes = t; }
+    void SetUserRowEraseBox(bool t) override { userRowErase = t; }
+    void SetProductName(const std::string& n) override { product = n; }
+    void SetStatusPanel(int p, const std::string& t) override { panels[p] = t; }
+    bool DigestChecksumOption() const override { return digestOption; }
+    bool TouchIndexOption() const override { return touchIndex; }
+};
+
+// The message texts the commands use, as the English language file has them.
+inline void SetTexts(dvt::DvtContext& ctx) {
+    ctx.MessageTexts = {
+        {"cstSeletChipType", "Please select the chip type first!"},
+        {"cstLoadObjectFile", "Load target file: %s"},
+        {"cstLoadEEPDataFile", "Load EEPROM data file: %s"},
+        {"cstFileCheckSum4", "File ChkSum: 0x%0.4x"},
+        {"cstChipchecksum4", "Chip ChkSum: 0x%0.4x"},
+        {"cstChipCheckSum", "Chip ChkSum:"},
+        {"cstTargetFileFirstAddr", "Target file start address: 0x%0.6x"},
+        {"cstDestinationFileTail", "Target file end address: 0x%0.6x"},
+        {"cstTargetFlashFirstAddr", "Target flash start address: 0x%0.6x"},
+        {"cstDestinationFlashTailAddr", "Target flash end address: 0x%0.6x"},
+        {"cstMainFlashCheckSum4", "Main flash checksum: 0x%0.4x"},
+        {"cstMainFlashCRCSum", "Main flash CRC: 0x%0.4x"},
+        {"cstFileCRCSum", "File CRC: 0x%0.4x"},
+        {"cstTargetEEPDataFirstAddr", "Target EEPROM data start address: 0x%0.6x"},
+        {"cstTargetEEPDataTailAddr", "Target EEPROM data end address: 0x%0.6x"},
+        {"cstEEPDataCheckSum", "EEPROM data checksum: 0x%0.4x"},
+        {"cstSaveSta", "\" has been saved."},
+        {"cstFailedToReadFile", "Failed to read the file!"},
+        {"cstAllDataCheckSum", "All data checksum: 0x%0.4x"},
+    };
+}
+
+class FileCmdTest : public ::testing::Test {
+protected:
+    std::unique_ptr<dvt::DvtContext> ctx = dvt::MakeContext();
+    dvt::ScriptedDialogs dlg;
+    dvt::RecordingInfoLog log;
+    FakeFileHost host;
+    dvt::FakeChipHost chipHost;
+    std::unique_ptr<dvt::TFileCommands> cmds;
+    fs::path dir;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("dvt_filecmds_" + std::to_string(::getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        SetTexts(*ctx);
+        cmds = std::make_unique<dvt::TFileCommands>(
+            *ctx, dlg, log, host, &chipHost,
+            dvt::TFileCommands::Dialogs{{"Open", "All Files (*)", "BIN"},
+                                        {"Save As", "All Binary Files (*.bin *.BIN)", "bin"},
+                                        {"Open DravikT3xx Project File", "", "prj"}});
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Chip(const readers_test::ChipMap& m) { readers_test::ApplyChip(*ctx, m); }
+
+    std::string Write(const std::string& name, std::string_view content) {
+        const std::string p = (dir / name).string();
+        std::ofstream(p, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        return p;
+    }
+    std::string Write(const std::string& name, const Bytes& content) {
+        return Write(name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    }
+    static Bytes Read(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+    bool Logged(const std::string& line) const {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> t;
+        for (const auto& s : dlg.shown) t.push_back(s.text);
+        return t;
+    }
+};
+
+}  // namespace filecmds_test

@@ -1,0 +1,149 @@
+// Saves: the ranges each command writes, whole-or-nothing writes, and the
+// error box when a file cannot be written.
+#include "FileCmdFixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace filecmds_test {
+namespace {
+
+class Saves : public FileCmdTest {
+protected:
+    void SetUp() override {
+        FileCmdTest::SetUp();
+        for (std::size_t i = 0; i < dvt::kFlashImageSize; ++i) ctx->FlashImage[i] = std::uint8_t(i ^ (i >> 8));
+        for (std::size_t i = 0; i < dvt::kEepromImageSize; ++i) ctx->EepromImage[i] = std::uint8_t(i * 3);
+        for (std::size_t i = 0; i < dvt::kUserRowImageSize; ++i) ctx->UserRowImage[i] = std::uint8_t(i * 5);
+        ctx->TargetFileLoaded = 1;
+    }
+    Bytes Flash(std::size_t first, std::size_t count) const {
+        return Bytes(ctx->FlashImage.begin() + std::ptrdiff_t(first), ctx->FlashImage.begin() + std::ptrdiff_t(first + count));
+    }
+    std::vector<std::string> FilesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+struct FlashSaveCase {
+    const char* name;
+    readers_test::ChipMap chip;
+    std::size_t firstIndex, count;
+};
+
+void PrintTo(const FlashSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FlashSaves : public Saves, public ::testing::WithParamInterface<FlashSaveCase> {};
+
+TEST_P(FlashSaves, WriteTheImageIndexesOfTheFlashRange) {
+    const FlashSaveCase& c = GetParam();
+    Chip(c.chip);
+    const std::string out = (dir / "flash.bin").string();
+    dlg.fileNames = {out};
+    cmds->FileSaveBtnClick();
+    EXPECT_EQ(Read(out), Flash(c.firstIndex, c.count));
+    const std::string text = "File of \"" + out + "\" has been saved.";
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{text});
+    EXPECT_EQ(log.lines, std::vector<std::string>{text});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FlashSaves,
+                         ::testing::Values(FlashSaveCase{"mega328p", readers_test::kMega328P, 0, 0x8000},
+                                           FlashSaveCase{"tiny1614", readers_test::kTiny1614, 0x8000, 0x4000},
+                                           FlashSaveCase{"sam4sd32", readers_test::kSam4SD32, 0, 0x200000},
+                                           FlashSaveCase{"samd21", readers_test::kSamD21, 0, 0x40000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Saves, NothingIsAskedBeforeATargetFileWasLoaded) {
+    Chip(readers_test::kMega328P);
+    ctx->TargetFileLoaded = 0;
+    cmds->FileSaveBtnClick();
+    cmds->SaveEEPDatatoFile1Click();
+    EXPECT_TRUE(dlg.fileTitles.empty());
+    EXPECT_TRUE(dlg.shown.empty());
+}
+
+TEST_F(Saves, EepromSaveCoversItsRangeAndNeverPassesTheImage) {
+    auto& s = ctx->ChipSettings;
+    s.EepromBase = 0x1400;
+    s.EepromEnd = 0x14FF;
+    const std::string a = (dir / "a.bin").string(), b = (dir / "b.bin").string();
+    dlg.fileNames = {a, b};
+    cmds->SaveEEPDatatoFile1Click();
+    s.EepromBase = 0;
+    s.EepromEnd = 0xFFFF;  // a range larger than the image
+    cmds->SaveEEPDatatoFile1Click();
+    EXPECT_EQ(Read(a), Bytes(ctx->EepromImage.begin(), ctx->EepromImage.begin() + 256));
+    EXPECT_EQ(Read(b), Bytes(ctx->EepromImage.begin(), ctx->EepromImage.end()));
+    EXPECT_TRUE(dlg.shown.empty());
+}
+
+TEST_F(Saves, UserSignatureSaveLengthByFamily) {
+    struct {
+        std::uint8_t family;
+        std::uint16_t pageSize;
+        std::size_t length;
+    } const cases[] = {{0xA0, 64, 256}, {0xA2, 64, 64}, {0xB8, 512, 512}, {0x22, 0x2000, 4096}};
+    for (const auto& c : cases) {
+        ctx->ChipSettings.FamilyCode = c.family;
+        ctx->ChipSettings.FlashPageSize = c.pageSize;
+        const std::string out = (dir / "u.bin").string();
+        dlg.fileNames = {out};
+        cmds->SaveUserSigFile1Click();
+        EXPECT_EQ(Read(out), Bytes(ctx->UserRowImage.begin(), ctx->UserRowImage.begin() + std::ptrdiff_t(c.length)))
+            << int(c.family);
+    }
+}
+
+TEST_F(Saves, FileThatCannotBeCreatedShowsAnErrorBox) {
+    Chip(readers_test::kMega328P);
+    const std::string blocker = Write("plain", "x");
+    const std::string out = blocker + "/flash.bin";  // below a regular file, even root cannot create it
+    dlg.fileNames = {out, out, out};
+    cmds->FileSaveBtnClick();
+    cmds->SaveEEPDatatoFile1Click();
+    cmds->SaveUserSigFile1Click();
+    ASSERT_EQ(dlg.shown.size(), 3u);
+    for (const auto& box : dlg.shown) {
+        EXPECT_EQ(box.kind, dvt::MsgKind::Error);
+        EXPECT_NE(box.text.find(out), std::string::npos) << box.text;
+    }
+    EXPECT_TRUE(log.lines.empty());  // no "saved" line
+}
+
+TEST_F(Saves, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+    Chip(readers_test::kSam4SD32);
+    const std::string out = Write("flash.bin", "old content");
+    dlg.fileNames = {out};
+    // A file-size limit makes the write fail part-way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    cmds->FileSaveBtnClick();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(dlg.shown.size(), 1u);
+    EXPECT_EQ(dlg.shown[0].kind, dvt::MsgKind::Error);
+    const std::string old = "old content";
+    EXPECT_EQ(Read(out), Bytes(old.begin(), old.end()));
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"flash.bin"});
+}
+
+TEST_F(Saves, SuccessfulSaveReplacesTheOldFileAndLeavesNothingElse) {
+    Chip(readers_test::kTiny1614);
+    const std::string out = Write("flash.bin", Bytes(0x10000, 0xAA));
+    dlg.fileNames = {out};
+    cmds->FileSaveBtnClick();
+    EXPECT_EQ(Read(out), Flash(0x8000, 0x4000));
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"flash.bin"});
+}
+
+}  // namespace
+}  // namespace filecmds_test

@@ -1,0 +1,396 @@
+#include "FileCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
+
+#include "ATxComRT.h"
+#include "ChipInitSetts.h"
+#include "DVxParsFileAT.h"
+#include "Filesum.h"
+#include "FormatText.h"
+#include "ParseELF.h"
+
+namespace dvt {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool HighFlash(const TChipSettings& s) { return s.FlashBase > 0x10000; }
+
+// A load into the EEPROM or user-row image starts without the relative
+// addressing a target file may have left, and leaves the target file's flag
+// as it was.
+class RelativeAddressScope {
+public:
+    explicit RelativeAddressScope(DvtContext& ctx) : ctx_(ctx), saved_(ctx.FileAddrRelative) {
+        ctx.FileAddrRelative = 0;
+    }
+    ~RelativeAddressScope() { ctx_.FileAddrRelative = saved_; }
+
+private:
+    DvtContext& ctx_;
+    std::uint8_t saved_;
+};
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FileExtension(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+TargetFileKind ClassifyTargetFile(const std::string& path) {
+    if (FileNameOf(path).find('.') == std::string::npos) return {TargetReader::Binary, true, false};
+    const std::string ext = Upper(FileExtension(path));
+    if (ext.starts_with("HEX")) return {TargetReader::Hex, false, true};
+    if (ext.starts_with("ELF")) return {TargetReader::Elf, false, true};
+    if (ext.starts_with("BIN")) return {TargetReader::Binary, false, true};
+    if (ext.size() >= 3 && ext[0] == 'S' && ext[1] >= '1' && std::isdigit(static_cast<unsigned char>(ext[2])))
+        return {TargetReader::SRecord, false, true};
+    return {TargetReader::Binary, true, true};
+}
+
+ConfigReport ConfigReportFor(std::uint8_t f) {
+    if (f < 0x10) return ConfigReport::AvrTpi;
+    if (f < 0x70) return ConfigReport::AvrIsp;
+    if (f == 0x74) return ConfigReport::UpdiDx;
+    if (f < 0x80) return ConfigReport::Updi;
+    if (f < 0xA0) return ConfigReport::Xmega;
+    return ConfigReport::Sam;
+}
+
+TFileCommands::TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, IFileCommandsHost& host,
+                             IChipHost* chipHost, Dialogs texts)
+    : Digest(&GetFileMD5),
+      ctx_(ctx),
+      dialogs_(dialogs),
+      log_(log),
+      host_(host),
+      chipHost_(chipHost),
+      texts_(std::move(texts)),
+      views_(ctx, host, log) {}
+
+void TFileCommands::ReportFileError(const FileIoError& e) {
+    dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), std::string("File error: ") + e.what());
+}
+
+void TFileCommands::Guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const FileIoError& e) {
+        ReportFileError(e);
+    }
+}
+
+bool TFileCommands::ChipChosen() {
+    if (ctx_.ChipSelected) return true;
+    dialogs_.MessageBox(MsgKind::Information, std::string(kAppCaption), ctx_.Msg("cstSeletChipType"));
+    return false;
+}
+
+std::size_t TFileCommands::BinaryStartIndex() const {
+    const TChipSettings& s = ctx_.ChipSettings;
+    return HighFlash(s) ? 0 : std::size_t(s.FlashBase & ~0xFu);
+}
+
+// ---- flash target files ----
+
+void TFileCommands::FileOpenBtnClick() {
+    Guarded([&] {
+        if (!ChipChosen()) return;
+        if (ctx_.ChipSettings.FamilyCode == 0xFA) {
+            LoadTouchConfigFile();
+            return;
+        }
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        if (path.empty()) return;  // Cancel keeps the loaded file's state
+        ctx_.UserRowDirty = 0;
+        LoadObjectFile(path);
+    });
+}
+
+void TFileCommands::ReadTargetFile(TargetReader reader, const std::string& path) {
+    TChipSettings& s = ctx_.ChipSettings;
+    switch (reader) {
+    case TargetReader::Hex:
+        LoadHexFile(ctx_, dialogs_, path, s.FlashBase, ctx_.FlashImage, ctx_.FileChecksum, ctx_.ImageEnd,
+                    ctx_.ImageStart);
+        if (ctx_.HexConfigPresent) ApplyConfigSectionData(ctx_, dialogs_);
+        break;
+    case TargetReader::SRecord:
+        LoadSRecordFile(ctx_, dialogs_, path, s.FlashBase, ctx_.FlashImage, ctx_.FileChecksum, ctx_.ImageEnd,
+                        ctx_.ImageStart);
+        if (ctx_.HexConfigPresent) ApplyConfigSectionData(ctx_, dialogs_);
+        break;
+    case TargetReader::Elf:
+        LoadElfFile(ctx_, dialogs_, log_, path);
+        break;
+    case TargetReader::Binary:
+        LoadBinaryFile(ctx_, dialogs_, path, std::span<std::uint8_t>(ctx_.FlashImage).subspan(BinaryStartIndex()),
+                       ctx_.ImageEnd, ctx_.FileChecksum);
+        break;
+    }
+}
+
+void TFileCommands::LoadObjectFile(const std::string& path) {
+    // A file that cannot be opened is reported before anything is cleared.
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+        std::fclose(f);
+    else
+        throw FileIoError(path, std::strerror(errno));
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FileIoError(path, std::strerror(EISDIR));
+    // The digest only reads the file: it runs beside the reader and the views.
+    auto digest = std::async(std::launch::async, [fn = Digest, path] {
+        DigestResult d;
+        d.Code = fn ? fn(path.c_str(), d.Text) : GetFileMD5(path.c_str(), d.Text);
+        d.Text[kFileDigestTextSize] = '\0';
+        return d;
+    });
+    // Whatever happens below, the units never get the previous file's digest.
+    ctx_.FileDigest.fill(0);
+    ctx_.FileDigestText.clear();
+    ctx_.FuseDataLoaded = ctx_.LockDataLoaded = ctx_.HexConfigPresent = ctx_.FileAddrRelative = 0;
+    log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
+
+    std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0xFF));
+    ctx_.EepromImage.fill(0xFF);
+    std::fill_n(ctx_.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
+    ctx_.TargetFileLoaded = 1;
+
+    host_.SetProductName(FileNameOf(path));
+    host_.SetStatusPanel(2, path);
+    ctx_.FileChecksum = 0;
+    ctx_.ImageStart = 0;
+
+    const TargetFileKind kind = ClassifyTargetFile(path);
+    if (ReadTarget)
+        ReadTarget(kind.Reader, path);
+    else
+        ReadTargetFile(kind.Reader, path);
+    if (kind.SplitEeprom) SplitEepFromImage();
+    if (kind.RefreshFuseEdits) RefreshFuseEdits();
+
+    const TChipSettings& s = ctx_.ChipSettings;
+    views_.ShowFileSummary(s.FlashBase, s.FlashEnd);
+    views_.ShowFlashData(s.FlashBase, s.FlashEnd);
+    if (s.EepromSize != 0) {
+        views_.ShowEepData();
+        views_.ShowEepSummary();
+    }
+    const std::uint8_t f = s.FamilyCode;
+    if ((f >= 0xA0 && f <= 0xAF) || f == 0x70 || f == 0x78 || f == 0x74) views_.ShowUserSignature();
+
+    TakeDigest(digest.get());
+}
+
+void TFileCommands::TakeDigest(const DigestResult& result) {
+    const std::string digest = Upper(std::string(result.Text, strnlen(result.Text, kFileDigestTextSize)));
+    if (result.Code != 0) {
+        log_.AddInfo(FormatText("MD5 Calculate Error : %d. ", {result.Code}));
+        return;
+    }
+    ctx_.FileDigestText = digest;
+    log_.AddInfo("Load File MD5 Check is: " + digest);
+    auto at = [&](std::size_t i) { return i < digest.size() ? digest[i] : '0'; };
+    for (std::size_t j = 0; j < 16; ++j) ctx_.FileDigest[j] = HexPairToByte(at(2 * j + 1), at(2 * j));
+    if (host_.DigestChecksumOption()) {
+        const auto& d = ctx_.FileDigest;
+        ctx_.FileChecksum =
+            std::int32_t(std::uint32_t(d[12]) << 24 | std::uint32_t(d[13]) << 16 | std::uint32_t(d[14]) << 8 | d[15]);
+        host_.SetStatusPanel(0, FormatText(ctx_.Msg("cstFileCheckSum4"), {unsigned(ctx_.FileChecksum & 0xFFFF)}));
+    }
+}
+
+void TFileCommands::SplitEepFromImage() {
+    const TChipSettings& s = ctx_.ChipSettings;
+    // The EEPROM bytes follow the flash range's last image byte.
+    const std::uint64_t first = HighFlash(s) ? std::uint64_t(s.FlashEnd) - s.FlashBase + 1 : std::uint64_t(s.FlashEnd) + 1;
+    const std::size_t n = std::min<std::size_t>(s.EepromSize, ctx_.EepromImage.size());
+    for (std::size_t i = 0; i < n && first + i < ctx_.FlashImage.size(); ++i)
+        ctx_.EepromImage[i] = ctx_.FlashImage[std::size_t(first + i)];
+}
+
+void TFileCommands::RefreshFuseEdits() {
+    switch (FuseEditRefreshAfterLoad(ctx_.ChipSettings.FamilyCode)) {
+    case FuseEditRefresh::AvrTpi: Call(routines_.ShowAvrTpiFuseEdits); break;
+    case FuseEditRefresh::Updi: Call(routines_.ShowUpdiSetting); break;
+    case FuseEditRefresh::UpdiDx: Call(routines_.ShowUpdiDxSetting); break;
+    case FuseEditRefresh::Xmega: Call(routines_.ShowXmegaFuseEdits); break;
+    case FuseEditRefresh::HideSam: Call(routines_.HideSamFuseEditors); break;
+    case FuseEditRefresh::AvrIsp: Call(routines_.ShowAvrIspFuseEdits); break;
+    case FuseEditRefresh::TouchDefaults:
+    case FuseEditRefresh::UserSignature: break;  // not in the after-load list
+    }
+}
+
+// ---- touch-controller configurations ----
+
+void TFileCommands::LoadTouchConfigFile() {
+    const std::string path = dialogs_.OpenFileName(texts_.Touch.Title, kTouchConfigFilter, "xcfg");
+    if (path.empty()) return;  // Cancel keeps the loaded image
+    ctx_.UserRowDirty = 0;
+    ctx_.FileDigest.fill(0);
+    ctx_.FileDigestText.clear();
+    log_.AddInfo("");
+    std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
+    ctx_.TargetFileLoaded = 1;
+    ctx_.FileChecksum = 0;
+
+    log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
+    host_.SetProductName(FileNameOf(path));
+    host_.SetStatusPanel(2, path);
+
+    const std::string ext = Upper(FileExtension(path));
+    if (ext == "BIN") {
+        LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
+        Call(routines_.ParseTouchInfoBlock);
+    } else if (ext == "RAW") {
+        if (routines_.ReadRawConfigFile) routines_.ReadRawConfigFile(path);
+    } else if (ext == "XCFG") {
+        if (routines_.ReadXcfgFile) routines_.ReadXcfgFile(path);
+        Call(routines_.SetTouchSizesFromConfig);
+    } else {
+        log_.AddInfo(ctx_.Msg("cstFailedToReadFile"));
+        ctx_.TargetFileLoaded = 0;
+        return;
+    }
+
+    TChipSettings& s = ctx_.ChipSettings;
+    const std::uint32_t bytes = s.FlashBytes();
+    std::uint32_t sum = 0;
+    s.FlashCheckValue = 0;
+    if (bytes) {
+        s.FlashCheckValue = CalcImageCheckValue(ctx_.FlashImage, 0, bytes - 1);
+        sum = CalcImageByteSum(ctx_.FlashImage, 0, bytes - 1);
+    }
+    s.FlashSum = std::uint16_t(sum);
+
+    views_.ShowFlashData(s.FlashBase, std::int64_t(s.TouchConfigEnd | 0xF));
+    Call(routines_.WriteRawConfigFile);
+    if (host_.TouchIndexOption()) Call(routines_.ShowTouchObjectTable);
+
+    log_.AddInfo(FormatText(ctx_.Msg("cstAllDataCheckSum"), {unsigned(s.FlashSum)}));
+    log_.AddInfo("");
+    host_.SetStatusPanel(0, FormatText(ctx_.Msg("cstFileCheckSum4"), {unsigned(ctx_.FileChecksum & 0xFFFF)}));
+    host_.SetStatusPanel(1, FormatText(ctx_.Msg("cstChipchecksum4"), {unsigned(s.FlashSum)}));
+}
+
+// ---- EEPROM and user-signature files ----
+
+void TFileCommands::LoadEEPDataFile1Click() {
+    Guarded([&] {
+        if (!ChipChosen()) return;
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        if (path.empty()) return;
+        log_.AddInfo(FormatText(ctx_.Msg("cstLoadEEPDataFile"), {path}));
+        const std::string ext = Upper(FileExtension(path));
+        std::int32_t sum = 0, highest = 0, lowest = 0;
+        {
+            RelativeAddressScope scope(ctx_);
+            if (ext.starts_with("HEX"))
+                LoadHexFile(ctx_, dialogs_, path, 0, ctx_.EepromImage, sum, highest, lowest);
+            else if (ext.starts_with("BIN"))
+                LoadBinaryFile(ctx_, dialogs_, path, ctx_.EepromImage, highest, sum);
+            else if (ext.starts_with("S"))
+                LoadSRecordFile(ctx_, dialogs_, path, 0, ctx_.EepromImage, sum, highest, lowest);
+        }
+        views_.ShowEepSummary();
+        views_.ShowEepData();
+        if (ctx_.ChipSettings.EepromSize != 0) UpdateEepWriteCheck(ctx_, chipHost_);
+    });
+}
+
+void TFileCommands::LoadUserSigFile1Click() {
+    Guarded([&] {
+        if (!ChipChosen()) return;
+        const std::uint32_t base = UserSignatureBase(ctx_.ChipSettings.FamilyCode);
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        if (path.empty()) return;
+        const std::string ext = Upper(FileExtension(path));
+        std::int32_t sum = 0, highest = 0, lowest = 0;
+        {
+            // Records at or above the user row's address land at their offset
+            // from it; what lies beyond the image is reported per line.
+            RelativeAddressScope scope(ctx_);
+            if (ext.starts_with("HEX"))
+                LoadHexFile(ctx_, dialogs_, path, base, ctx_.UserRowImage, sum, highest, lowest,
+                            RecordPlacement::Windowed);
+            else if (ext.starts_with("BIN"))
+                LoadBinaryFile(ctx_, dialogs_, path, ctx_.UserRowImage, highest, sum);
+            else if (ext.starts_with("S19"))
+                LoadSRecordFile(ctx_, dialogs_, path, base, ctx_.UserRowImage, sum, highest, lowest,
+                                RecordPlacement::Windowed);
+        }
+        views_.ShowUserSignature();
+    });
+}
+
+// ---- saves ----
+
+void TFileCommands::FileSaveBtnClick() {
+    Guarded([&] {
+        if (!ctx_.TargetFileLoaded) return;
+        const std::string path = dialogs_.SaveFileName(texts_.Save.Title, texts_.Save.Filter, texts_.Save.DefaultSuffix);
+        if (path.empty()) return;
+        const TChipSettings& s = ctx_.ChipSettings;
+        const std::uint8_t f = s.FamilyCode;
+        if (f == 0x70 || f == 0x78 || f == 0x74)
+            SaveBinaryFile(path, ctx_.FlashImage, s.FlashBase, s.FlashEnd);
+        else
+            SaveBinaryFile(path, ctx_.FlashImage, 0, std::int64_t(s.FlashEnd) - std::int64_t(s.FlashBase));
+        const std::string text = "File of \"" + path + ctx_.Msg("cstSaveSta");
+        dialogs_.MessageBox(MsgKind::Information, std::string(kAppCaption), text);
+        log_.AddInfo(text);
+    });
+}
+
+void TFileCommands::SaveEEPDatatoFile1Click() {
+    Guarded([&] {
+        if (!ctx_.TargetFileLoaded) return;
+        const std::string path = dialogs_.SaveFileName(texts_.Save.Title, texts_.Save.Filter, texts_.Save.DefaultSuffix);
+        if (path.empty()) return;
+        const TChipSettings& s = ctx_.ChipSettings;
+        SaveBinaryFile(path, ctx_.EepromImage, 0, std::int64_t(s.EepromEnd) - std::int64_t(s.EepromBase));
+    });
+}
+
+void TFileCommands::SaveUserSigFile1Click() {
+    Guarded([&] {
+        const std::string path = dialogs_.SaveFileName(texts_.Save.Title, texts_.Save.Filter, texts_.Save.DefaultSuffix);
+        if (path.empty()) return;
+        const TChipSettings& s = ctx_.ChipSettings;
+        const std::int64_t end = s.FamilyCode == 0xA0 ? 255 : std::int64_t(s.FlashPageSize) - 1;
+        SaveBinaryFile(path, ctx_.UserRowImage, 0, end);
+    });
+}
+
+// ---- configuration report ----
+
+void TFileCommands::ShowConfigurationSetting1Click() {
+    switch (ConfigReportFor(ctx_.ChipSettings.FamilyCode)) {
+    case ConfigReport::AvrTpi: Call(routines_.ShowAvrTpiSetting); break;
+    case ConfigReport::AvrIsp: Call(routines_.ShowAvrIspSetting); break;
+    case ConfigReport::UpdiDx: Call(routines_.ShowUpdiDxSetting); break;
+    case ConfigReport::Updi: Call(routines_.ShowUpdiSetting); break;
+    case ConfigReport::Xmega: Call(routines_.ShowXmegaSetting); break;
+    case ConfigReport::Sam: Call(routines_.ShowSamSetting); break;
+    }
+}
+
+}  // namespace dvt

@@ -1,0 +1,126 @@
+// The target-file commands of the main window: loading flash target files
+// (Intel HEX, S-record, ELF, binary), touch-controller configurations,
+// EEPROM and user-signature files, saving the images, and the configuration
+// report. Plain C++: the window binds its buttons and menu items to the
+// *Click commands and implements IFileCommandsHost.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ChipHost.h"
+#include "DefinDVT36.h"
+#include "FamilyDispatch.h"
+#include "Dialogs.h"
+#include "ImageViews.h"
+#include "InfoLog.h"
+
+namespace dvt {
+
+class FileIoError;
+
+enum class TargetReader { Binary, Hex, Elf, SRecord };
+
+// What the extension of a flash target file asks for.
+struct TargetFileKind {
+    TargetReader Reader = TargetReader::Binary;
+    bool SplitEeprom = false;       // a raw file: flash bytes followed by the EEPROM bytes
+    bool RefreshFuseEdits = true;   // not for a file without extension
+    bool operator==(const TargetFileKind&) const = default;
+};
+// By the upper-cased extension, compared from its first character on
+// ("a.hexx" is Intel HEX; "a.s1" and "a.srec" are raw binary).
+TargetFileKind ClassifyTargetFile(const std::string& path);
+// Characters after the last dot of the file name ("" when it has none).
+std::string FileExtension(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
+// The family routines the file commands call; other modules fill them in.
+// An unset routine is skipped.
+struct FamilyRoutines {
+    // Fuse edits refreshed after a target-file load, and the reports of
+    // "Show Configuration Setting" (ShowUpdiSetting and ShowUpdiDxSetting do both).
+    std::function<void()> ShowAvrTpiFuseEdits, ShowAvrIspFuseEdits, ShowUpdiSetting, ShowUpdiDxSetting,
+        ShowXmegaFuseEdits, HideSamFuseEditors;
+    std::function<void()> ShowAvrTpiSetting, ShowAvrIspSetting, ShowXmegaSetting, ShowSamSetting;
+    // Touch-controller configurations.
+    std::function<void()> ParseTouchInfoBlock, SetTouchSizesFromConfig, WriteRawConfigFile, ShowTouchObjectTable;
+    std::function<void(const std::string& path)> ReadRawConfigFile, ReadXcfgFile;
+};
+
+enum class ConfigReport { AvrTpi, AvrIsp, Updi, UpdiDx, Xmega, Sam };
+ConfigReport ConfigReportFor(std::uint8_t familyCode);
+
+// A file dialog in the seam's form.
+struct FileDialogTexts {
+    std::string Title, Filter, DefaultSuffix;
+};
+inline constexpr const char* kTouchConfigFilter =
+    "All Files (*.xcfg *.XCFG *.raw *.RAW);;All XCfg Files (*.xcfg *.XCFG);;All Raw Files (*.raw *.RAW);;"
+    "All Binary Files (*.bin *.BIN)";
+
+class TFileCommands {
+public:
+    struct Dialogs {
+        FileDialogTexts Open, Save, Touch;  // OpenDialog1, SaveDialog1, OpenDialogPrj with the touch filter
+    };
+    // chipHost (may be null) gets the EEPROM write check after an EEPROM load.
+    TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, IFileCommandsHost& host, IChipHost* chipHost,
+                  Dialogs texts);
+
+    TImageViews& Views() { return views_; }
+    FamilyRoutines& Routines() { return routines_; }
+
+    // GetFileMD5 by default; tests fail it. It runs on a worker thread while
+    // the file is read.
+    std::function<int(const char* path, char* out)> Digest;
+    // The flash reader for a kind of file; the real readers by default.
+    std::function<void(TargetReader reader, const std::string& path)> ReadTarget;
+
+    // Commands bound to buttons and menu items. A file that cannot be read or
+    // written abandons the command with a box that names it.
+    void FileOpenBtnClick();
+    void FileSaveBtnClick();
+    void LoadEEPDataFile1Click();
+    void SaveEEPDatatoFile1Click();
+    void LoadUserSigFile1Click();
+    void SaveUserSigFile1Click();
+    void ShowConfigurationSetting1Click();
+
+    // Also called by the project loader; throws FileIoError.
+    void LoadObjectFile(const std::string& path);
+    void LoadTouchConfigFile();
+    void SplitEepFromImage();
+
+    // Runs a command; a file error shows its box and ends the command.
+    void Guarded(const std::function<void()>& command);
+    void ReportFileError(const FileIoError& e);
+
+    // Image index where a raw binary target file starts.
+    std::size_t BinaryStartIndex() const;
+
+private:
+    void ReadTargetFile(TargetReader reader, const std::string& path);
+    void RefreshFuseEdits();
+    struct DigestResult {
+        int Code = 0;
+        char Text[kFileDigestTextSize + 1] = {};
+    };
+    void TakeDigest(const DigestResult& result);
+    bool ChipChosen();
+    static void Call(const std::function<void()>& f) {
+        if (f) f();
+    }
+
+    DvtContext& ctx_;
+    IDialogs& dialogs_;
+    IInfoLog& log_;
+    IFileCommandsHost& host_;
+    IChipHost* chipHost_;
+    Dialogs texts_;
+    TImageViews views_;
+    FamilyRoutines routines_;
+};
+
+}  // namespace dvt
