@@ -1,0 +1,82 @@
+// loadimage CHIP FILE OUT: chooses CHIP by name as the chip dialog does, loads
+// FILE through the main program's file-type rule and readers, writes the
+// flash image from FlashBase to FlashEnd to OUT as raw bytes, and prints the
+// load's results on one line. For timing the whole load and comparing its
+// output with srec_cat's.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "ChipInitSetts.h"
+#include "ChipSelectATx.h"
+#include "DVxParsFileAT.h"
+#include "Dialogs.h"
+#include "FileCommands.h"
+#include "InfoLog.h"
+
+namespace {
+
+// Nothing to show: the tool has no window.
+class NoWindow : public dvt::IFileCommandsHost {
+public:
+    void ShowHexView(dvt::HexViewId, std::span<const std::uint8_t>, const dvt::HexLayout&) override {}
+    void SetEepromPageVisible(bool) override {}
+    void SetEepromBoxes(bool) override {}
+    void SetUserSignatureBoxes(bool) override {}
+    void SetUserRowEraseBox(bool) override {}
+    void SetProductName(const std::string&) override {}
+    void SetStatusPanel(int, const std::string&) override {}
+    bool DigestChecksumOption() const override { return false; }
+    bool TouchIndexOption() const override { return false; }
+};
+
+// Boxes go to standard error; a line error answers Abort, so a damaged file
+// ends the load as the operator's Abort would.
+class StderrDialogs : public dvt::ScriptedDialogs {
+public:
+    dvt::MsgResult MessageBox(dvt::MsgKind kind, const std::string& caption, const std::string& text,
+                              dvt::MsgButtons buttons) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        ScriptedDialogs::MessageBox(kind, caption, text, buttons);
+        return buttons == dvt::MsgButtons::OkAbort ? dvt::MsgResult::Abort : dvt::MsgResult::Ok;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: loadimage CHIP FILE OUT\n");
+        return 2;
+    }
+    auto ctx = dvt::MakeContext();
+    if (!dvt::SelectChipByName(*ctx, argv[1])) {
+        std::fprintf(stderr, "unknown chip: %s\n", argv[1]);
+        return 2;
+    }
+    StderrDialogs dialogs;
+    dvt::RecordingInfoLog log;
+    NoWindow window;
+    dvt::TFileCommands commands(*ctx, dialogs, log, window, nullptr, {});
+    commands.Digest = [](const char*, char*) { return 0; };  // the digest is not part of the image
+    try {
+        commands.LoadObjectFile(argv[2]);
+    } catch (const dvt::FileIoError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const dvt::TChipSettings& s = ctx->ChipSettings;
+    const dvt::ImageSpan span = dvt::FlashImageSpan(s);
+    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(ctx->FlashImage.data() + span.First), std::streamsize(span.Count));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
+        return 1;
+    }
+    const std::uint32_t last = span.Count ? std::uint32_t(span.First + span.Count - 1) : 0;
+    const std::uint32_t sum = span.Count ? dvt::CalcImageByteSum(ctx->FlashImage, std::uint32_t(span.First), last) : 0;
+    const std::uint16_t cv = span.Count ? dvt::CalcImageCheckValue(ctx->FlashImage, std::uint32_t(span.First), last) : 0;
+    std::printf("FileChecksum=0x%08X ImageStart=0x%08X ImageEnd=0x%08X FlashSum=0x%08X FlashCheckValue=0x%04X\n",
+                std::uint32_t(ctx->FileChecksum), std::uint32_t(ctx->ImageStart), std::uint32_t(ctx->ImageEnd), sum, cv);
+    return 0;
+}
