@@ -18,29 +18,20 @@
 #include "Gauge.h"
 #include "PortDiscovery.h"
 #include "ProgramAssembly.h"
+#include "QtWait.h"
 #include "SimUnit.h"
 #include "TComm.h"
 
 namespace dvt {
 namespace {
 
+using namespace testing_wait;
+
 class ListedPorts : public IPortLister {
 public:
     std::vector<std::string> ports;
     std::vector<std::string> ListPorts() override { return ports; }
 };
-
-template <class Cond>
-bool WaitFor(Cond cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 bool LogHas(TDravikATProg& w, const QString& part) {
     for (const QString& l : w.InfoLines())

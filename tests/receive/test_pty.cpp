@@ -11,28 +11,17 @@
 #include <memory>
 
 #include "ReceiveFakes.h"
+#include "QtWait.h"
 #include "SimUnit.h"
 #include "TComm.h"
 
 namespace dvt {
 namespace {
 
+using namespace testing_wait;
+
 using namespace testing_fakes;
 using sim::SimUnit;
-
-template <class Cond>
-bool WaitFor(Cond cond, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void Settle(int ms) { WaitFor([] { return false; }, ms); }
 
 // The engine with four real serial components and up to five simulated units.
 struct PtyRig {
