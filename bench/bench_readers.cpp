@@ -125,14 +125,17 @@ void Check(benchmark::State& state, const dvt::DvtContext& ctx) {
     if (ctx.FlashImage != Payload()) state.SkipWithError("image differs from the payload");
 }
 
-void BM_LoadHexFile2MiB(benchmark::State& state) {
-    const std::string text = MakeHex();
-    const std::string path = WriteTemp("a.hex", text);
+// A 2 MiB image from a text file made by `make`, read by `load` as the
+// target-file command reads it.
+template <class Make, class Load>
+void LoadTextFile2MiB(benchmark::State& state, const char* name, Make make, Load load) {
+    const std::string text = make();
+    const std::string path = WriteTemp(name, text);
     auto ctx = Sam4SD32();
     dvt::ScriptedDialogs dlg;
     for (auto _ : state) {
         std::int32_t sum = 0, hi = 0, lo = 0;
-        dvt::LoadHexFile(*ctx, dlg, path, kBase, ctx->FlashImage, sum, hi, lo);
+        load(*ctx, dlg, path, kBase, ctx->FlashImage, sum, hi, lo, dvt::RecordPlacement::FlashRule);
         benchmark::DoNotOptimize(sum);
     }
     Check(state, *ctx);
@@ -142,20 +145,10 @@ void BM_LoadHexFile2MiB(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+void BM_LoadHexFile2MiB(benchmark::State& state) { LoadTextFile2MiB(state, "a.hex", MakeHex, dvt::LoadHexFile); }
+
 void BM_LoadSRecordFile2MiB(benchmark::State& state) {
-    const std::string text = MakeSRecord();
-    const std::string path = WriteTemp("a.s37", text);
-    auto ctx = Sam4SD32();
-    dvt::ScriptedDialogs dlg;
-    for (auto _ : state) {
-        std::int32_t sum = 0, hi = 0, lo = 0;
-        dvt::LoadSRecordFile(*ctx, dlg, path, kBase, ctx->FlashImage, sum, hi, lo);
-        benchmark::DoNotOptimize(sum);
-    }
-    Check(state, *ctx);
-    if (!dlg.shown.empty()) state.SkipWithError("line errors");
-    state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
-    std::remove(path.c_str());
+    LoadTextFile2MiB(state, "a.s37", MakeSRecord, dvt::LoadSRecordFile);
 }
 
 void BM_LoadElfFile2MiB(benchmark::State& state) {

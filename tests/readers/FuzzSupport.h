@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "DVxParsFileAT.h"
 #include "DefinDVT36.h"
 #include "Dialogs.h"
 #include "InfoLog.h"
@@ -57,6 +59,23 @@ inline dvt::DvtContext& Context(std::uint8_t selector) {
 inline std::vector<std::uint8_t>& SmallBuffer() {
     static std::vector<std::uint8_t> b(4096);
     return b;
+}
+
+// Arbitrary text through a text reader: the first byte chooses the chip map
+// and whether the text goes into the flash image or into a 4 KiB buffer as
+// the EEPROM command loads it.
+template <class Load>
+int FuzzTextReader(const std::uint8_t* data, std::size_t size, Load load) {
+    if (size < 1) return 0;
+    auto& ctx = Context(data[0]);
+    QuietDialogs dlg;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::int32_t sum = 0, hi = 0, lo = 0;
+    if (data[0] & 0x80)
+        load(ctx, dlg, text, 0, SmallBuffer(), sum, hi, lo, dvt::RecordPlacement::FlashRule);
+    else
+        load(ctx, dlg, text, ctx.ChipSettings.FlashBase, ctx.FlashImage, sum, hi, lo, dvt::RecordPlacement::FlashRule);
+    return 0;
 }
 
 }  // namespace readers_fuzz
