@@ -135,6 +135,6 @@ std::uint16_t CalcImageCheckValue(std::span<const std::uint8_t> buffer, std::uin
 // Texts of the readers' boxes.
 inline constexpr std::string_view kLineErrorText = "Line %d Data Error : %d.";
 inline constexpr std::string_view kOutOfChipText = "地址超出芯片空间(Out of Chip Address.)!";
-inline constexpr std::string_view kAppCaption = "DravikT36 Flash MCU Programmer";
+inline constexpr std::string_view kAppCaption = kAppTitle;
 
 }  // namespace dvt

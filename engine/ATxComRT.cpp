@@ -86,6 +86,23 @@ std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint
     return lsOk;
 }
 
+bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch) {
+    std::size_t n = 0;
+    bool fillOnly = true;
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+        std::uint8_t b = stretch[i];
+        if (b == kSlipEnd) return false;
+        if (b == kSlipEsc) {
+            if (++i >= stretch.size()) return false;
+            if (stretch[i] != kSlipEscEnd && stretch[i] != kSlipEscEsc) return false;
+            b = 0;  // an escaped byte is never fill
+        }
+        if (b != 0xFF) fillOnly = false;
+        if (++n > kPacketSize) return false;
+    }
+    return n >= 8 && !fillOnly;
+}
+
 std::uint8_t CheckAnswer(std::span<const std::uint8_t> answer) {
     const std::size_t n = answer.size();
     if (n < 10) return lsFrameError;

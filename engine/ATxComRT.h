@@ -50,6 +50,11 @@ constexpr std::size_t SlipEncodedMax(std::size_t n, std::size_t trailingFF = kMa
 std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint8_t> packet,
                         std::size_t& decodedLen);
 
+// Whether the bytes between two delimiters can be a frame of the link: they
+// decode (no bad escape) to 8 .. kPacketSize bytes and are not only 0xFF
+// fill. Receivers drop any other stretch.
+bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch);
+
 // Tests a decoded answer (exactly the decoded bytes). lsCheckValueError when
 // the trailing check value differs; lsFrameError when the payload length
 // field does not account for the decoded length; the status byte for a

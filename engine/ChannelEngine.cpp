@@ -28,7 +28,6 @@ constexpr AnswerRow kAnswerTexts[] = {
 };
 
 constexpr std::uint16_t kProbeTimeout = 500;
-constexpr std::uint16_t kRxTimeout = 1000;
 
 }  // namespace
 
@@ -92,8 +91,10 @@ void ChannelEngine::SendProbe(int channel) {
 
 void ChannelEngine::CommReceiveData(int channel, std::span<const std::uint8_t> bytes) {
     TChannel& c = ctx_.Ch(channel);
-    c.Timeout = kRxTimeout;
     ReceiveRxBytes(c, bytes, [this, channel, &c](std::uint16_t frameLen) {
+        // Only a frame re-arms the time-out: a unit that sends nothing but
+        // fill or noise times out like a silent one.
+        c.Timeout = kRxTimeout;
         if (c.Found == 0)
             HandleIdentAnswer(channel, frameLen);
         else if (answer_)
@@ -124,7 +125,7 @@ void ChannelEngine::HandleIdentAnswer(int channel, std::uint16_t frameLen) {
     const std::size_t len = std::min<std::size_t>(frameLen, c.RxFrame.size());
     if (SlipDecode(c, std::span<const std::uint8_t>(c.RxFrame.data(), len)) != lsOk) return;
     if (c.RxPacket[0] == 0xFD) {
-        if (progress_) progress_(channel);
+        HandleProgressPkt(channel);
         return;
     }
     std::string name;
@@ -141,9 +142,16 @@ void ChannelEngine::HandleIdentAnswer(int channel, std::uint16_t frameLen) {
     c.Timeout = kProbeTimeout;
 }
 
+void ChannelEngine::HandleProgressPkt(int channel) {
+    const TChannel& c = ctx_.Ch(channel);
+    if (c.RxPacketLen < 8 || c.RxPacket[0] != 0xFD) return;
+    if (progress_) progress_(channel);
+}
+
 void ChannelEngine::BeginOperation(int channel, std::uint16_t value, bool useValue) {
     TChannel& c = ctx_.Ch(channel);
     const std::uint16_t flashSize = ctx_.ChipSettings.FlashSize;
+    ++c.OpSerial;
     c.Phase = 0;
     c.BlockIndex = 0;
     c.Busy = 1;
@@ -159,6 +167,7 @@ void ChannelEngine::BeginOperation(int channel, std::uint16_t value, bool useVal
 
 void ChannelEngine::EndOperation(int channel, std::uint8_t failed) {
     TChannel& c = ctx_.Ch(channel);
+    ++c.OpSerial;
     c.Busy = 0;
     if (failed) {
         if (c.Gauge) c.Gauge->SetForeColor(GaugeColor::Red);
@@ -181,14 +190,19 @@ void ChannelEngine::ShowAnswer(int channel, std::uint8_t status) {
     log_.AddInfo(FormatText("CH%d: %s", {channel, AnswerText(status)}));
 }
 
+void ChannelEngine::ShowAnswerCode(int channel, std::uint8_t status) {
+    log_.AddInfo(FormatText("CH%d: %s", {channel, ctx_.Msg("cstErrStrDefFormatS") + FormatText("0x%0.2x.", {unsigned(status)})}));
+}
+
 void ChannelEngine::Timer1Timer() {
     for (int n = 1; n <= kChannelCount; ++n) {
         TChannel& c = ctx_.Ch(n);
-        if (!c.Busy) continue;
+        if (!c.Busy || c.BoxOpen) continue;
         // Operations with a single answer at their end: the gauge runs like a clock.
         if ((c.State == csErase || c.State == csBlankCheck || c.State >= csWriteConfig) && c.Gauge)
             c.Gauge->SetProgress(c.Gauge->Progress() + 1);
-        c.Timeout = std::uint16_t(c.Timeout - 1);
+        // A time-out left at 0 has run out; it never wraps to 65,535.
+        if (c.Timeout > 0) c.Timeout = std::uint16_t(c.Timeout - 1);
         if (c.Timeout == 0) {
             log_.AddInfo(ctx_.Msg(c.State == csDownload ? ChannelKey("cstProg", n, "OpTimeOut")
                                                         : ChannelKey("cstC", n, "Operationtimeout")));

@@ -58,17 +58,26 @@ public:
 
     // The answer handler of a channel whose unit is not identified yet.
     void HandleIdentAnswer(int channel, std::uint16_t frameLen);
+    // Hands the packet decoded in the channel's RxPacket to the progress
+    // handler when it is one (at least 8 bytes, byte 0 0xFD).
+    void HandleProgressPkt(int channel);
 
     // Operation start and finish, and the answer line of a status.
     void BeginOperation(int channel, std::uint16_t value, bool useValue);
     void EndOperation(int channel, std::uint8_t failed);
     void ShowAnswer(int channel, std::uint8_t status);
+    // The answer line with the generic text and the code, whatever the
+    // status (a success code where data were expected is a failure).
+    void ShowAnswerCode(int channel, std::uint8_t status);
     // The message text of an answer status (the generic text and the code
     // for a status without a text of its own).
     std::string AnswerText(std::uint8_t status) const;
 
     // The 10 ms watchdog tick (Timer1): counts busy channels' time-outs down.
     void Timer1Timer();
+
+    // The answer time-out that each received frame re-arms (ticks).
+    static constexpr std::uint16_t kRxTimeout = 1000;
 
     DvtContext& Context() { return ctx_; }
     IInfoLog& Log() { return log_; }

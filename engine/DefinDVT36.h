@@ -20,6 +20,9 @@ class IGauge;  // the channel's progress gauge (engine/ChannelIo.h)
 
 constexpr int kChannelCount = 4;
 
+// The program's title, also the caption of its message boxes.
+inline constexpr std::string_view kAppTitle = "DravikT36 Flash MCU Programmer";
+
 constexpr std::size_t kPacketSize = 10240;
 // Worst case of one encoded packet: every byte escaped, two delimiters and
 // five trailing 0xFF.
@@ -189,6 +192,13 @@ struct TChannel {
     // nested event loop that may deliver more bytes).
     std::uint8_t RxDropping = 0;
     std::uint8_t RxInEvent = 0;
+
+    // Counts operation starts and ends, so code that waited on the operator
+    // (a verify mismatch box) can tell whether its operation is still the
+    // channel's current one. While BoxOpen is set the watchdog leaves the
+    // channel alone: the operator, not the unit, is being waited for.
+    std::uint32_t OpSerial = 0;
+    std::uint8_t BoxOpen = 0;
 };
 
 struct DvtContext {

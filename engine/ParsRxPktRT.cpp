@@ -11,30 +11,23 @@ namespace {
 
 std::size_t Held(const TChannel& ch) { return std::min<std::size_t>(ch.RxCount, kRxBufferSize); }
 
-// Where the extractor opens a frame from `from` on: the first 0xC0, or the
-// last of a run of them. n when the held bytes hold no delimiter.
-std::size_t FindOpening(const TChannel& ch, std::size_t from, std::size_t n) {
-    std::size_t pos = from;
-    for (;;) {
-        while (pos < n && ch.RxBuffer[pos] != kSlipEnd) ++pos;
-        if (pos >= n) return n;
-        if (pos + 1 < n && ch.RxBuffer[pos + 1] == kSlipEnd) {
-            ++pos;
-            continue;
-        }
-        return pos;
-    }
+std::size_t NextDelimiter(const TChannel& ch, std::size_t from, std::size_t n) {
+    const std::uint8_t* b = ch.RxBuffer.data();
+    const void* at = from < n ? std::memchr(b + from, kSlipEnd, n - from) : nullptr;
+    return at ? std::size_t(static_cast<const std::uint8_t*>(at) - b) : n;
 }
 
 void Append(TChannel& ch, std::span<const std::uint8_t> bytes, std::size_t& i) {
-    while (i < bytes.size() && ch.RxCount < kRxBufferSize) {
-        const std::uint8_t b = bytes[i++];
-        if (ch.RxDropping) {
-            if (b == kSlipEnd) ch.RxDropping = 0;
-            continue;
-        }
-        ch.RxBuffer[ch.RxCount++] = b;
+    if (ch.RxDropping) {
+        // The rest of an overlong stretch: its closing delimiter opens the next.
+        while (i < bytes.size() && bytes[i] != kSlipEnd) ++i;
+        if (i == bytes.size()) return;
+        ch.RxDropping = 0;
     }
+    const std::size_t n = std::min<std::size_t>(bytes.size() - i, kRxBufferSize - ch.RxCount);
+    std::memcpy(ch.RxBuffer.data() + ch.RxCount, bytes.data() + i, n);
+    ch.RxCount = std::uint16_t(ch.RxCount + n);
+    i += n;
 }
 
 }  // namespace
@@ -42,19 +35,21 @@ void Append(TChannel& ch, std::span<const std::uint8_t> bytes, std::size_t& i) {
 bool ExtractRxFrame(TChannel& ch, TRxFrameInfo& info) {
     info.FrameLen = 0;
     const std::size_t n = Held(ch);
-    const std::size_t open = FindOpening(ch, info.ReadPos, n);
-    if (open >= n) return false;
-    std::size_t len = 0;
-    ch.RxFrame[len++] = kSlipEnd;
-    for (std::size_t pos = open + 1; pos < n; ++pos) {
-        const std::uint8_t b = ch.RxBuffer[pos];
-        ch.RxFrame[len++] = b;
-        if (b == kSlipEnd) {
+    std::size_t open = NextDelimiter(ch, info.ReadPos, n);
+    while (open < n) {
+        const std::size_t close = NextDelimiter(ch, open + 1, n);
+        if (close >= n) break;
+        const std::span<const std::uint8_t> stretch(ch.RxBuffer.data() + open + 1, close - open - 1);
+        if (SlipStretchIsFrame(stretch)) {
+            const std::size_t len = stretch.size() + 2;
+            std::memcpy(ch.RxFrame.data(), ch.RxBuffer.data() + open, len);
             info.FrameLen = std::uint16_t(len);
-            info.ReadPos = std::uint16_t(pos + 1);
+            info.ReadPos = std::uint16_t(close);
             return true;
         }
+        open = close;
     }
+    info.ReadPos = std::uint16_t(open);
     return false;
 }
 
@@ -78,21 +73,17 @@ void ReceiveRxBytes(TChannel& ch, std::span<const std::uint8_t> bytes,
     do {
         Append(ch, bytes, i);
         TRxFrameInfo info;
-        std::size_t p = 0;
-        for (;;) {
-            p = info.ReadPos;
-            if (!ExtractRxFrame(ch, info)) break;
+        while (ExtractRxFrame(ch, info))
             if (onFrame) onFrame(info.FrameLen);
-        }
+        // A handler may have dropped the held bytes (a port failure).
         const std::size_t n = Held(ch);
-        const std::size_t keep = p < n ? FindOpening(ch, p, n) : n;
+        const std::size_t keep = std::min<std::size_t>(info.ReadPos, n);
         const std::size_t tail = n - keep;
         if (tail > 0 && keep > 0) std::memmove(ch.RxBuffer.data(), ch.RxBuffer.data() + keep, tail);
         ch.RxCount = std::uint16_t(tail);
         if (ch.RxCount >= kRxBufferSize) {
-            // A frame longer than any buffer can hold: drop it, and its rest
-            // up to the closing delimiter, so that delimiter is not taken for
-            // the opening of the next frame.
+            // A stretch longer than any frame can be: drop it up to the next
+            // delimiter.
             ch.RxCount = 0;
             ch.RxDropping = 1;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dvt {
@@ -20,6 +21,12 @@ public:
 // Text order without regard to letter case, as the sorted combo box keeps its
 // items: ttyUSB10 comes before ttyUSB3.
 std::vector<std::string> SortPortNames(std::vector<std::string> names);
+
+// The ports named in a list given from outside the program (the DVT_PORTS
+// environment variable): names separated by ',' or ':', blanks around them
+// dropped, empty names skipped.
+std::vector<std::string> ParsePortList(std::string_view text);
+inline constexpr const char* kPortListVariable = "DVT_PORTS";
 
 // What the combo box shows: its last item, or kNoDeviceText when empty.
 std::string PortListShown(const std::vector<std::string>& sorted);

@@ -4,13 +4,14 @@
 // use it without Qt.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace dvt {
 
 enum class MsgKind { Information, Warning, Error, Question };
-enum class MsgButtons { Ok, OkCancel, OkAbort, YesNo, YesNoCancel };
+enum class MsgButtons { Ok, OkCancel, OkAbort, YesNo, YesNoCancel, YesAbort };
 enum class MsgResult { Ok, Cancel, Abort, Yes, No };
 
 class IDialogs {
@@ -40,16 +41,22 @@ public:
     std::vector<std::string> fileNames;   // consumed front first; "" (Cancel) when empty
     std::vector<std::string> fileTitles;
     int beeps = 0;
+    // Runs while a box is "open", before it is answered: what a nested event
+    // loop could do meanwhile.
+    std::function<void(const Shown&)> whileOpen;
 
     MsgResult MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
                          MsgButtons buttons) override {
         shown.push_back({kind, caption, text, buttons});
+        if (whileOpen) whileOpen(shown.back());
         if (!answers.empty()) {
             MsgResult r = answers.front();
             answers.erase(answers.begin());
             return r;
         }
-        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
+        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel || buttons == MsgButtons::YesAbort
+                   ? MsgResult::Yes
+                   : MsgResult::Ok;
     }
     std::string OpenFileName(const std::string& title, const std::string&, const std::string&) override {
         return NextFile(title);

@@ -5,7 +5,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QAction>
 #include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
 
 #include "About.h"
 #include "CHipSelectForm.h"
@@ -97,6 +100,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     };
     choice.ShowProgConfig = [this] { progCfg_->exec(); };
     // The key preview presses the buttons, whose handlers the commands bind.
+    BindCommands(dialogs);
+    // The key preview presses the buttons, whose clicks run the commands.
     choice.SpdBtnProgClick = [&w] { w.SpdBtnProg->click(); };
     choice.AutoSpdBtnXClick = [&w] { w.AutoSpdBtnX->click(); };
     choice.Bind();
@@ -127,6 +132,68 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     routines.ShowUpdiDxSetting = fuseEdit(FuseEditRefresh::UpdiDx);
     routines.ShowXmegaFuseEdits = fuseEdit(FuseEditRefresh::Xmega);
     routines.HideSamFuseEditors = fuseEdit(FuseEditRefresh::HideSam);
+
+    // The read-back paths refresh the same views and run the touch routines
+    // the file commands use.
+    AnswerHooks& answers = answers_->Hooks();
+    answers.ShowFlashData = [&views](std::int64_t from, std::int64_t to) { views.ShowFlashData(from, to); };
+    answers.ShowFileSummary = [&views](std::int64_t from, std::int64_t to) { views.ShowFileSummary(from, to); };
+    answers.ShowEepData = [&views] { views.ShowEepData(); };
+    answers.ShowEepSummary = [&views] { views.ShowEepSummary(); };
+    answers.ShowUserSignature = [&views] { views.ShowUserSignature(); };
+    auto routine = [&routines](std::function<void()> FamilyRoutines::*member) {
+        return [&routines, member] {
+            if (const auto& f = routines.*member) f();
+        };
+    };
+    answers.ParseTouchInfoBlock = routine(&FamilyRoutines::ParseTouchInfoBlock);
+    answers.SetTouchSizesFromConfig = routine(&FamilyRoutines::SetTouchSizesFromConfig);
+    answers.WriteRawConfigFile = routine(&FamilyRoutines::WriteRawConfigFile);
+    answers.ShowTouchObjectTable = routine(&FamilyRoutines::ShowTouchObjectTable);
+}
+
+void TProgram::BindCommands(IDialogs& dialogs) {
+    TDravikATProg& w = *main_;
+    answers_ = std::make_unique<TAnswerMachine>(*engine_, dialogs);
+    answers_->Bind();
+    commands_ = std::make_unique<TCommands>(*engine_, *answers_, dialogs);
+
+    AnswerHooks& a = answers_->Hooks();
+    a.PrgUserRowTicked = [&w] { return w.ChkBoxPrgUrSg->isChecked(); };
+    a.TouchIndexTicked = [&w] { return w.ChkBoxTIndx->isChecked(); };
+    a.ChipNameText = [&w] { return w.MCUNameEdit->text().toStdString(); };
+    a.ProductText = [&w] { return w.ProductEdit->text().toStdString(); };
+
+    CommandHooks& h = commands_->Hooks();
+    h.CollectProgOptions = [this] { return options_->CollectProgOptions(); };
+    h.ActivateToolBar = [&w] { w.PanelBtns->setFocus(Qt::OtherFocusReason); };
+
+    // A button and its menu item share one command.
+    struct Binding {
+        QToolButton* button;
+        QAction* item;
+        Command command;
+    };
+    const Binding bindings[] = {
+        {w.AutoSpdBtnX, w.AutoProgram1, Command::AutoRun},
+        {w.SpdBtnDownLoad, w.Download1, Command::Download},
+        {w.SpdBtnBlankChk, w.BlankCheck1, Command::BlankCheck},
+        {w.SpdBtnErase, w.EraseChip1, Command::Erase},
+        {w.SpdBtnProg, w.Programming1, Command::Program},
+        {w.SpdBtnVerify, w.VeriufyDownload1, Command::Verify},
+        {w.SpdBtnWrtConfig, nullptr, Command::WriteConfig},
+        {nullptr, w.ReadUserSignature1, Command::ReadUserRow},
+        {nullptr, w.WriteUserSignature1, Command::WriteUserRow},
+        {nullptr, w.ReadSTM32xChipID1, Command::ReadInfo},
+        {w.SpeedButtonRD, w.ReadChipMemory1, Command::ReadChipMemory},
+        {nullptr, w.ReadEEPData1, Command::ReadEeprom},
+    };
+    TCommands* commands = commands_.get();
+    for (const Binding& b : bindings) {
+        const Command c = b.command;
+        if (b.button) QObject::connect(b.button, &QToolButton::clicked, &w, [commands, c] { commands->Run(c); });
+        if (b.item) QObject::connect(b.item, &QAction::triggered, &w, [commands, c] { commands->Run(c); });
+    }
 }
 
 TProgram::~TProgram() {

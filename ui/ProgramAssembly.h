@@ -10,6 +10,8 @@
 
 #include "ChannelEngine.h"
 #include "ChipHost.h"
+#include "CommandButtons.h"
+#include "HdlChkCmdAT1.h"
 #include "DefinDVT36.h"
 #include "DravikT3xMain.h"
 #include "EngineHost.h"
@@ -70,16 +72,22 @@ public:
     TChipChoice& ChipChoice() { return *chipChoice_; }
     TProgOptions& Options() { return *options_; }
     ChannelEngine& Engine() { return *engine_; }
+    TAnswerMachine& Answers() { return *answers_; }
+    TCommands& Commands() { return *commands_; }
     TFileCommandsUi& FileCommands() { return *files_; }
     TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
     // The pause after opening a port (tests make it a no-op).
     void SetDelay(std::function<void(int ms)> d);
 
 private:
+    void BindCommands(IDialogs& dialogs);
+
     std::unique_ptr<DvtContext> ctx_;
     std::unique_ptr<TDravikATProg> main_;
     std::unique_ptr<TMainWindowHosts> hosts_;
     std::unique_ptr<ChannelEngine> engine_;
+    std::unique_ptr<TAnswerMachine> answers_;
+    std::unique_ptr<TCommands> commands_;
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
     std::unique_ptr<TFileCommandsUi> files_;
     TAboutForm* about_ = nullptr;            // owned by the main window

@@ -3,6 +3,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <sys/stat.h>
+
 namespace dvt {
 
 namespace {
@@ -18,6 +20,19 @@ std::vector<std::string> FtdiPortLister::ListPorts() {
         if (!probe.open(QIODevice::ReadWrite)) continue;
         probe.close();
         names.push_back(info.portName().toStdString());
+    }
+    return names;
+}
+
+std::vector<std::string> NamedPortLister::ListPorts() {
+    std::vector<std::string> names;
+    for (const std::string& name : names_) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+        QSerialPort probe(QString::fromStdString(name));
+        if (!probe.open(QIODevice::ReadWrite)) continue;
+        probe.close();
+        names.push_back(name);
     }
     return names;
 }

@@ -3,6 +3,9 @@
 // a port in use anywhere (this program included) is not listed.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "PortDiscovery.h"
 
 namespace dvt {
@@ -10,6 +13,17 @@ namespace dvt {
 class FtdiPortLister : public IPortLister {
 public:
     std::vector<std::string> ListPorts() override;
+};
+
+// The ports named from outside (DVT_PORTS), for trying the program with
+// simulated units: each name that is a character device and opens is listed.
+class NamedPortLister : public IPortLister {
+public:
+    explicit NamedPortLister(std::vector<std::string> names) : names_(std::move(names)) {}
+    std::vector<std::string> ListPorts() override;
+
+private:
+    std::vector<std::string> names_;
 };
 
 }  // namespace dvt

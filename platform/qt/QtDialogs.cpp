@@ -22,6 +22,7 @@ MsgResult QtDialogs::MessageBox(MsgKind kind, const std::string& caption, const 
     case MsgButtons::OkAbort: std = QMessageBox::Ok | QMessageBox::Abort; break;
     case MsgButtons::YesNo: std = QMessageBox::Yes | QMessageBox::No; break;
     case MsgButtons::YesNoCancel: std = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MsgButtons::YesAbort: std = QMessageBox::Yes | QMessageBox::Abort; break;
     }
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), std, parent_);
     // Texts come from files and units: never let Qt read them as rich text.
@@ -34,8 +35,9 @@ MsgResult QtDialogs::MessageBox(MsgKind kind, const std::string& caption, const 
     case QMessageBox::Ok: return MsgResult::Ok;
     default:  // closed by Escape or the close box
         return buttons == MsgButtons::Ok ? MsgResult::Ok
-               : buttons == MsgButtons::YesNo ? MsgResult::No
-                                              : MsgResult::Cancel;
+               : buttons == MsgButtons::YesNo    ? MsgResult::No
+               : buttons == MsgButtons::YesAbort ? MsgResult::Abort
+                                                 : MsgResult::Cancel;
     }
 }
 

@@ -1,5 +1,5 @@
 // Random chunks through the receive path: nothing is written past a buffer,
-// every frame handed on is well formed, the frames do not depend on how the
+// every frame handed on is well formed and decodes, the frames do not depend on how the
 // bytes were split into events, and the identification never counts a unit
 // twice.
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ATxComRT.h"
 #include "ParsRxPktRT.h"
 #include "ReceiveFakes.h"
 
@@ -32,6 +33,8 @@ Frames Run(dvt::TChannel& ch, const std::uint8_t* data, std::size_t size, bool s
         if (len < 2 || len > dvt::kRxFrameSize || ch.RxFrame[0] != 0xC0 || ch.RxFrame[len - 1] != 0xC0) std::abort();
         for (std::size_t i = 1; i + 1 < len; ++i)
             if (ch.RxFrame[i] == 0xC0) std::abort();
+        // Only stretches that decode to a packet are handed on.
+        if (!dvt::SlipStretchIsFrame(std::span<const std::uint8_t>(ch.RxFrame.data() + 1, len - 2))) std::abort();
         frames.emplace_back(ch.RxFrame.begin(), ch.RxFrame.begin() + len);
     };
     Chunked(data, size, split, [&](std::span<const std::uint8_t> chunk) {

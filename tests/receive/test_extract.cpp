@@ -1,6 +1,8 @@
 // The frame extractor and the receive event's byte handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +35,12 @@ Frames Feed(TChannel& ch, const Bytes& stream, std::size_t chunk = 0) {
     return frames;
 }
 
+// Packets of the smallest size the link has (8 bytes), and their frames.
+const Bytes kP1 = {0x93, 0x03, 0x00, 0x03, 0x20, 0x01, 0x01, 0x00};
+const Bytes kP2 = {0x9B, 0x04, 0x00, 0x03, 0x20, 0x01, 0x00, 0x10};
+Bytes Framed(const Bytes& content) { return Cat({{0xC0}, content, {0xC0}}); }
+const Bytes kF1 = Framed(kP1), kF2 = Framed(kP2);
+
 struct ExtractCase {
     const char* what;
     Bytes stream;
@@ -55,21 +63,26 @@ TEST_P(ExtractTable, SameFramesWholeAndByteByByte) {
 INSTANTIATE_TEST_SUITE_P(
     Receive, ExtractTable,
     ::testing::Values(
-        ExtractCase{"a run of delimiters opens at its last", {0xC0, 0xC0, 0xC0, 0x11, 0x22, 0xC0},
-                    {{0xC0, 0x11, 0x22, 0xC0}}, 0},
-        ExtractCase{"the 0xFF trailer never reaches a handler",
-                    Cat({{0xC0, 0x01, 0x02, 0xC0}, kFF5, {0xC0, 0x03, 0xC0}, kFF5}),
-                    {{0xC0, 0x01, 0x02, 0xC0}, {0xC0, 0x03, 0xC0}}, 0},
-        ExtractCase{"bytes before the opening are skipped", Cat({kFF5, {0x12, 0xC0, 0x34, 0xC0}}),
-                    {{0xC0, 0x34, 0xC0}}, 0},
-        ExtractCase{"a closing delimiter does not open the next frame",
-                    {0xC0, 0x01, 0xC0, 0x02, 0x03, 0xC0, 0x04, 0xC0}, {{0xC0, 0x01, 0xC0}, {0xC0, 0x04, 0xC0}},
-                    0},
+        ExtractCase{"a run of delimiters opens at its last", Cat({{0xC0, 0xC0}, kF1}), {kF1}, 1},
+        ExtractCase{"the 0xFF trailer never reaches a handler", Cat({kF1, kFF5, kF2, kFF5}), {kF1, kF2}, 6},
+        ExtractCase{"bytes before the first delimiter are dropped", Cat({kFF5, {0x12}, kF1}), {kF1}, 1},
+        ExtractCase{"two stray bytes before an answer cost nothing", Cat({{0xC0, 0x00}, kF1, kFF5, kF2}), {kF1, kF2}, 1},
+        ExtractCase{"a frame cut short by a reset costs only itself",
+                    Cat({{0xC0}, Bytes(kP1.begin(), kP1.begin() + 5), kF2, kFF5, kF1}), {kF2, kF1}, 1},
+        ExtractCase{"a bad escape costs only its frame",
+                    Cat({{0xC0, 0x93, 0xDB, 0x01}, kP1, {0xC0}, kF2}), {kF2}, 1},
+        ExtractCase{"too short to be a packet", Cat({{0xC0, 0x01, 0x02, 0x03, 0xC0}, kF1}), {kF1}, 1},
+        ExtractCase{"a stretch of fill is dropped", Cat({{0xC0}, Bytes(12, 0xFF), kF1}), {kF1}, 1},
         ExtractCase{"a partial frame waits from its opening on", Cat({kFF5, {0xC0, 0x01, 0x02}}), {}, 3},
-        ExtractCase{"a lone delimiter waits", Cat({{0x00, 0xC0, 0x05, 0xC0}, kFF5, {0xC0}}),
-                    {{0xC0, 0x05, 0xC0}}, 1},
+        ExtractCase{"a lone delimiter waits", Cat({{0x00}, kF1, kFF5, {0xC0}}), {kF1}, 1},
         ExtractCase{"noise alone is not held", Bytes(300, 0x7E), {}, 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+bool OnlyDelimiterAndFill(const TChannel& ch) {
+    if (ch.RxCount == 0) return true;
+    return ch.RxBuffer[0] == 0xC0 &&
+           std::all_of(ch.RxBuffer.begin() + 1, ch.RxBuffer.begin() + ch.RxCount, [](std::uint8_t b) { return b == 0xFF; });
+}
 
 TEST(Receive, NoiseNeverGrowsTheBuffer) {
     auto ch = std::make_unique<TChannel>();
@@ -80,27 +93,52 @@ TEST(Receive, NoiseNeverGrowsTheBuffer) {
         EXPECT_EQ(ch->RxCount, 0) << "chunk " << chunk;
     }
     // A frame after the noise is still found.
-    EXPECT_EQ(Feed(*ch, {0xC0, 0x42, 0xC0}), (Frames{{0xC0, 0x42, 0xC0}}));
+    EXPECT_EQ(Feed(*ch, kF1), Frames{kF1});
 }
 
-TEST(Receive, OversizePartialFrameIsDroppedAndTheNextFrameFound) {
-    const Bytes good = {0xC0, 0xA3, 0xA5, 0x35, 0xC0};
+TEST(Receive, NoiseWithDelimitersNeverCostsTheFramesAfterIt) {
+    Bytes noise(30000);
+    std::uint32_t x = 12345;
+    for (auto& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = std::uint8_t(x >> 24);
+    }
+    for (std::size_t chunk : {std::size_t(0), std::size_t(97), std::size_t(1)}) {
+        auto ch = std::make_unique<TChannel>();
+        Feed(*ch, noise, chunk);
+        // After the noise, the next frames are found as sent, whatever the
+        // noise left held.
+        EXPECT_EQ(Feed(*ch, Cat({kF1, kFF5, kF2, kFF5})), (Frames{kF1, kF2})) << "chunk " << chunk;
+        EXPECT_TRUE(OnlyDelimiterAndFill(*ch));
+    }
+}
+
+TEST(Receive, OversizeStretchIsDroppedAndTheNextFrameFound) {
     // Content of 15,360 bytes: the frame with its delimiters can never be held.
-    const Bytes stream = Cat({{0xC0}, Bytes(kRxBufferSize, 0x55), {0xC0}, kFF5, good, kFF5});
+    const Bytes stream = Cat({{0xC0}, Bytes(kRxBufferSize, 0x55), {0xC0}, kFF5, kF1, kFF5});
     for (std::size_t chunk : {std::size_t(0), std::size_t(4096), std::size_t(1)}) {
         auto ch = std::make_unique<TChannel>();
-        EXPECT_EQ(Feed(*ch, stream, chunk), Frames{good}) << "chunk " << chunk;
-        EXPECT_EQ(ch->RxCount, 0);
+        EXPECT_EQ(Feed(*ch, stream, chunk), Frames{kF1}) << "chunk " << chunk;
+        EXPECT_TRUE(OnlyDelimiterAndFill(*ch));
         EXPECT_EQ(ch->RxDropping, 0);
     }
 }
 
-TEST(Receive, LargestFrameThatFitsIsHandedOn) {
-    Bytes frame = Cat({{0xC0}, Bytes(kRxFrameSize - 2, 0x33), {0xC0}});
-    const Bytes stream = Cat({Bytes(100, 0xFF), frame, kFF5, {0xC0, 0x01, 0xC0}});
+TEST(Receive, LargestPacketIsHandedOnAndALargerOneDropped) {
+    // 10,240 bytes, half of them escaped: 15,358 encoded bytes, the frame
+    // fills the receive buffer exactly.
+    Bytes content;
+    for (std::size_t i = 0; i < kPacketSize; ++i) {
+        if (i < 5118) content.insert(content.end(), {0xDB, 0xDC});
+        else content.push_back(0x33);
+    }
+    const Bytes frame = Framed(content);
+    ASSERT_EQ(frame.size(), kRxBufferSize);
+    const Bytes larger = Framed(Cat({Bytes(kPacketSize, 0x33), {0x44}}));
+    const Bytes stream = Cat({Bytes(100, 0xFF), frame, kFF5, larger, kF1});
     for (std::size_t chunk : {std::size_t(0), std::size_t(1000)}) {
         auto ch = std::make_unique<TChannel>();
-        EXPECT_EQ(Feed(*ch, stream, chunk), (Frames{frame, {0xC0, 0x01, 0xC0}})) << "chunk " << chunk;
+        EXPECT_EQ(Feed(*ch, stream, chunk), (Frames{frame, kF1})) << "chunk " << chunk;
     }
 }
 
@@ -108,11 +146,10 @@ TEST(Receive, ManyFramesInOneHugeChunkAreAllHandledInOrder) {
     Bytes stream;
     Frames want;
     for (int i = 0; i < 2000; ++i) {
-        Bytes f = {0xC0, std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x05, 0xC0};
-        if (f[1] == 0xC0) f[1] = 0;
-        if (f[2] == 0xC0) f[2] = 0;
-        want.push_back(f);
-        stream = Cat({stream, f, kFF5});
+        Bytes p = {std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+        if (p[0] == 0xC0 || p[0] == 0xDB) p[0] = 0;
+        want.push_back(Framed(p));
+        stream = Cat({stream, want.back(), kFF5});
     }
     ASSERT_GT(stream.size(), kRxBufferSize);
     auto ch = std::make_unique<TChannel>();
@@ -121,15 +158,16 @@ TEST(Receive, ManyFramesInOneHugeChunkAreAllHandledInOrder) {
 
 TEST(Receive, ExtractReportsFrameAndReadPosition) {
     auto ch = std::make_unique<TChannel>();
-    const Bytes held = {0xFF, 0xC0, 0x01, 0xC0, 0xFF, 0xC0, 0x02};
+    const Bytes held = Cat({{0xFF}, kF1, {0xFF, 0xC0, 0x02}});
     std::copy(held.begin(), held.end(), ch->RxBuffer.begin());
     ch->RxCount = std::uint16_t(held.size());
     TRxFrameInfo info;
     ASSERT_TRUE(ExtractRxFrame(*ch, info));
-    EXPECT_EQ(info.FrameLen, 3);
-    EXPECT_EQ(info.ReadPos, 4);
+    EXPECT_EQ(info.FrameLen, kF1.size());
+    EXPECT_EQ(info.ReadPos, kF1.size());  // on the closing delimiter, which opens the next stretch
     EXPECT_FALSE(ExtractRxFrame(*ch, info));
     EXPECT_EQ(info.FrameLen, 0);
+    EXPECT_EQ(info.ReadPos, kF1.size() + 2);  // the unfinished stretch's opening
 }
 
 // A handler that opens a box runs a nested event loop, which may deliver the
@@ -137,14 +175,12 @@ TEST(Receive, ExtractReportsFrameAndReadPosition) {
 TEST(Receive, BytesOfANestedEventAreHandledOnceAfterTheHandler) {
     auto ch = std::make_unique<TChannel>();
     Frames frames;
-    const Bytes second = {0xC0, 0x02, 0xC0};
     std::function<void(std::uint16_t)> onFrame = [&](std::uint16_t len) {
         frames.emplace_back(ch->RxFrame.begin(), ch->RxFrame.begin() + len);
-        if (frames.size() == 1) ReceiveRxBytes(*ch, second, onFrame);
+        if (frames.size() == 1) ReceiveRxBytes(*ch, kF2, onFrame);
     };
-    const Bytes first = {0xC0, 0x01, 0xC0, 0xFF};
-    ReceiveRxBytes(*ch, first, onFrame);
-    EXPECT_EQ(frames, (Frames{{0xC0, 0x01, 0xC0}, second}));
+    ReceiveRxBytes(*ch, Cat({kF1, {0xFF}}), onFrame);
+    EXPECT_EQ(frames, (Frames{kF1, kF2}));
     EXPECT_EQ(ch->RxInEvent, 0);
 }
 

@@ -129,7 +129,8 @@ TEST_P(PtyMisbehaviour, ChannelOutcome) {
         EXPECT_FALSE(r.host.buttonEnabled[1]);
     }
     EXPECT_TRUE(r.answerChannels.empty());
-    EXPECT_EQ(r.ctx.Ch(1).RxCount, 0);  // no junk or partial frame held
+    // Nothing piles up: at most the bytes after the last delimiter are held.
+    EXPECT_LE(r.ctx.Ch(1).RxCount, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -209,7 +209,7 @@ TEST(Identification, SplitFrameIsHandledOnceWhenItsClosingArrives) {
     for (std::size_t i = 0; i < f.size(); ++i) r.Rx(2, Bytes{f[i]});
     EXPECT_EQ(r.ctx.DevicesFound, 1);
     EXPECT_EQ(r.log.lines.size(), 1u);
-    EXPECT_EQ(r.ctx.Ch(2).Timeout, 1000);  // re-armed by the trailer bytes after identification
+    EXPECT_EQ(r.ctx.Ch(2).Timeout, 500);  // the fill after the frame re-arms nothing
 }
 
 TEST(ReceiveError, EndsARunningOperationAsFailedAndClosesThePort) {

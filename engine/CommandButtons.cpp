@@ -1,0 +1,117 @@
+#include "CommandButtons.h"
+
+#include "FormatText.h"
+
+namespace dvt {
+
+namespace {
+
+using enum Command;
+using enum Need;
+using GV = GaugeValue;
+using FP = FirstPacket;
+
+// clang-format off
+constexpr CommandSpec kCommands[kCommandCount] = {
+    // id            handler                    ch1    needs           panel  state           auto        timeout     clrRx  log key                          SAM key                        literal after  gauge              fixed use    first         sub
+    {AutoRun,        "AutoSpdBtnXClick",        false, {Chip, File},   true,  csErase,        1,          2000,       true,  "cstChipNChipErase",             nullptr,                       false, false, GV::Fixed,             2000, false, FP::Operation,    opErase},
+    {Download,       "SpdBtnDownLoadClick",     false, {Chip, File},   true,  csDownload,     kUnchanged, kUnchanged, true,  "cstProgDownData",               nullptr,                       false, false, GV::Fixed,             0,    false, FP::Download,     0},
+    {BlankCheck,     "SpdBtnBlankChkClick",     false, {Chip, None},   false, csBlankCheck,   0,          1500,       true,  "cstChipNchipnull",              nullptr,                       false, false, GV::FlashSizePlus1000, 0,    true,  FP::Operation,    opBlankCheck},
+    {Erase,          "SpdBtnEraseClick",        false, {Chip, None},   false, csErase,        0,          2000,       true,  "cstChipNChipErase",             nullptr,                       false, false, GV::Fixed,             2000, true,  FP::Operation,    opErase},
+    {Program,        "SpdBtnProgClick",         false, {File, Chip},   false, csProgram,      0,          500,        true,  "cstChipNStartchipprog",         nullptr,                       false, false, GV::FlashSize,         0,    false, FP::FlashBlock,   0},
+    {Verify,         "SpdBtnVerifyClick",       false, {Chip, File},   true,  csVerify,       0,          500,        true,  "cstChipNStartDataValid",        nullptr,                       false, false, GV::FlashSize,         0,    false, FP::BlockRequest, 0},
+    {WriteConfig,    "SpdBtnWrtConfigClick",    false, {Chip, None},   false, csWriteConfig,  0,          500,        true,  "cstChipNWriteFuseByte",         "cstChipWriteUseRowAndSecu",   false, false, GV::Fixed,             500,  true,  FP::UserData,     opWriteConfig},
+    {ReadUserRow,    "ReadUserSignature1Click", false, {Chip, None},   false, csReadUserRow,  kUnchanged, 500,        false, "cstChipNRetrieveChipUserSign",  nullptr,                       false, false, GV::Fixed,             500,  true,  FP::Operation,    opReadUserRow},
+    {WriteUserRow,   "WriteUserSignature1Click",false, {Chip, None},   false, csWriteUserRow, kUnchanged, 500,        true,  "cstChipNWriteChipUserSign",     nullptr,                       false, false, GV::Fixed,             500,  true,  FP::UserData,     opWriteUserRow},
+    {ReadInfo,       "ReadAvrxxChipID1Click",   false, {Chip, None},   false, csReadInfo,     kUnchanged, 500,        true,  "cstChipNReadChip",              nullptr,                       false, false, GV::Fixed,             500,  true,  FP::Operation,    opReadInfo},
+    {ReadChipMemory, "ReadChipMemory1Click",    true,  {Chip, None},   false, csReadFlash,    kUnchanged, 1000,       true,  "cstReadchipMainFlash",          nullptr,                       false, true,  GV::FlashSize,         0,    false, FP::BlockRequest, 0},
+    {ReadEeprom,     "ReadEEPData1Click",       true,  {Chip, None},   false, csReadEeprom,   kUnchanged, 1000,       true,  "Read Chip EEP Data...........", nullptr,                       true,  true,  GV::FlashSize,         0,    false, FP::ReadEeprom,   0},
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const CommandSpec> CommandTable() { return kCommands; }
+
+const CommandSpec& CommandSpecOf(Command c) { return kCommands[std::size_t(c)]; }
+
+TCommands::TCommands(ChannelEngine& engine, TAnswerMachine& answers, IDialogs& dialogs)
+    : engine_(engine), ctx_(engine.Context()), answers_(answers), dialogs_(dialogs) {}
+
+bool TCommands::Preconditions(const CommandSpec& s) {
+    for (Need need : s.Needs) {
+        const char* key = nullptr;
+        if (need == Chip && !ctx_.ChipSelected) key = "cstChipTySelAndConf";
+        if (need == File && !ctx_.TargetFileLoaded) key = "cstLoadTargetFile";
+        if (!key) continue;
+        dialogs_.MessageBox(MsgKind::Information, std::string(kAppTitle), ctx_.Msg(key), MsgButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void TCommands::Run(Command id) {
+    const CommandSpec& s = CommandSpecOf(id);
+    if (s.ActivateToolBar && hooks_.ActivateToolBar) hooks_.ActivateToolBar();
+    if (!Preconditions(s)) return;
+    if (hooks_.CollectProgOptions && !hooks_.CollectProgOptions()) return;
+
+    if (s.Channel1Only) {
+        // The read-back replaces whatever channel 1 is doing.
+        if (ctx_.Ch(1).Found) StartOn(1, s);
+        else engine_.Log().AddInfo(ctx_.Msg("cstDeviceNotConnected"));
+        return;
+    }
+    int count = 0;
+    for (int n = 1; n <= kChannelCount; ++n) {
+        const TChannel& c = ctx_.Ch(n);
+        if (c.Busy || !c.Found) continue;
+        ++count;
+        StartOn(n, s);
+    }
+    if (count == 0) engine_.Log().AddInfo(ctx_.Msg("cstDevNotConn"));
+}
+
+void TCommands::StartOn(int n, const CommandSpec& s) {
+    TChannel& c = ctx_.Ch(n);
+    if (s.AutoRun != kUnchanged) c.AutoRun = std::uint8_t(s.AutoRun);
+    if (s.ClearRx && !c.RxInEvent) {
+        c.RxCount = 0;
+        c.RxDropping = 0;
+    }
+    c.State = s.State;
+    if (s.Timeout != kUnchanged) c.Timeout = std::uint16_t(s.Timeout);
+    if (!s.LogAfterBegin) LogStart(n, s);
+
+    const std::uint16_t flashSize = ctx_.ChipSettings.FlashSize;
+    std::uint16_t value = s.GaugeFixed;
+    if (s.Gauge == GV::FlashSizePlus1000) value = std::uint16_t(flashSize + 1000);
+    if (s.Gauge == GV::FlashSize) value = flashSize;
+    engine_.BeginOperation(n, value, s.UseValue);
+
+    if (s.LogAfterBegin) LogStart(n, s);
+    SendFirst(n, s);
+}
+
+void TCommands::LogStart(int n, const CommandSpec& s) {
+    if (s.LogIsLiteral) {
+        engine_.Log().AddInfo(s.LogKey);
+        return;
+    }
+    const char* key = s.LogKeySam && ctx_.ChipSettings.FamilyCode >= 0xA0 ? s.LogKeySam : s.LogKey;
+    engine_.Log().AddInfo(FormatText(ctx_.Msg(key), {n}));
+}
+
+void TCommands::SendFirst(int n, const CommandSpec& s) {
+    const RandomByteSource& rnd = answers_.Random();
+    switch (s.First) {
+    case FP::Operation: SendCommand(ctx_, n, cmdOperation, s.SubCommand, rnd); break;
+    case FP::Download: answers_.SendNextDownload(n); break;
+    case FP::FlashBlock: SendNextFlashBlock(ctx_, n, rnd); break;
+    case FP::BlockRequest: SendBlockRequest(ctx_, n, rnd); break;
+    case FP::UserData: SendUserData(ctx_, n, s.SubCommand, rnd); break;
+    case FP::ReadEeprom: SendCommand(ctx_, n, cmdReadEeprom, ctx_.Ch(n).BlockIndex, rnd); break;
+    }
+}
+
+}  // namespace dvt
