@@ -1,0 +1,117 @@
+// The engine, the answer state machine and the command table over fake serial
+// components: a test reads what each channel sent (as a unit decodes it) and
+// feeds the unit's answers back through the receive path. Message texts are
+// their own keys, so a log line names the key it came from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CommandButtons.h"
+#include "FormatText.h"
+#include "HdlChkCmdAT1.h"
+#include "receive/ReceiveFakes.h"
+#include "SimUnit.h"
+#include "UnitDecode.h"
+
+namespace dvt::testing_fakes {
+
+inline void AddKeyTexts(DvtContext& ctx) {
+    static const char* kChannelStems[] = {
+        "Erasechipoperationsucc", "StartingChipProg", "Thechipisempty", "Thechipisnotempty",
+        "WriteEEPDataMem", "StartDataValid", "StartFlashDataValid", "Programmingoperationsucc",
+        "WriteConfigByteoperationsucc", "Flashdatavalidationsucc", "StartEEPDataValid",
+        "EEPdatavalidationsucc", "WriteConfigData", "MainFlashreadsuccStartreadingEEPdata",
+        "MainFlashreadsucc", "ReadEEPdatasucc", "Operationtimeout"};
+    for (int n = 1; n <= 4; ++n) {
+        for (const char* stem : kChannelStems) {
+            const std::string key = ChannelKey("cstC", n, stem);
+            ctx.MessageTexts[key] = key;
+        }
+        const std::string buf = ChannelKey("cstC", n, "BufAddr");
+        ctx.MessageTexts[buf] = buf + " %d %d %d";
+        ctx.MessageTexts[ChannelKey("cstProg", n, "OpTimeOut")] = ChannelKey("cstProg", n, "OpTimeOut");
+        ctx.MessageTexts[ChannelKey("cstDownLoadAccuSS", n)] = ChannelKey("cstDownLoadAccuSS", n);
+    }
+    for (const char* key : {"cstChipNChipErase", "cstProgDownData", "cstChipNchipnull", "cstChipNStartchipprog",
+                            "cstChipNStartDataValid", "cstChipNWriteFuseByte", "cstChipWriteUseRowAndSecu",
+                            "cstChipNRetrieveChipUserSign", "cstChipNWriteChipUserSign", "cstChipNReadChip"})
+        ctx.MessageTexts[key] = std::string(key) + " %d";
+    for (const char* key : {"cstReadchipMainFlash", "cstDevNotConn", "cstDeviceNotConnected", "cstChipTySelAndConf",
+                            "cstLoadTargetFile", "cstStrDefErrVerify", "cstStrDefErrPktChkSum",
+                            "cstStrDefRdPrtErr", "cstStrDefErrNotEmpty"})
+        ctx.MessageTexts[key] = key;
+    ctx.MessageTexts["cstAllDataCheckSum"] = "cstAllDataCheckSum %x";
+    ctx.MessageTexts["cstErrStrDefFormatS"] = "cstErrStrDefFormatS ";
+    ctx.MessageTexts["cstStrDefErrPkt"] = "cstStrDefErrPkt";
+    ctx.MessageTexts["cstStrDefOperSUcces"] = "cstStrDefOperSUcces";
+}
+
+struct CommandRig : EngineRig {
+    ScriptedDialogs dialogs;
+    TAnswerMachine answers{engine, dialogs};
+    TCommands commands{engine, answers, dialogs};
+    int collects = 0;
+    bool userRowBox = false;
+    std::vector<std::string> views;  // view refreshes, in order
+
+    explicit CommandRig(int found = 4) {
+        AddKeyTexts(ctx);
+        answers.Bind();
+        answers.SetRandom([] { return std::uint8_t(0x5A); });
+        commands.Hooks().CollectProgOptions = [this] {
+            ++collects;
+            return true;
+        };
+        AnswerHooks& h = answers.Hooks();
+        h.PrgUserRowTicked = [this] { return userRowBox; };
+        h.ShowFlashData = [this](std::int64_t a, std::int64_t b) {
+            views.push_back("ShowFlashData " + std::to_string(a) + ".." + std::to_string(b));
+        };
+        h.ShowFileSummary = [this](std::int64_t a, std::int64_t b) {
+            views.push_back("ShowFileSummary " + std::to_string(a) + ".." + std::to_string(b));
+        };
+        h.ShowEepData = [this] { views.push_back("ShowEepData"); };
+        h.ShowEepSummary = [this] { views.push_back("ShowEepSummary"); };
+        for (int n = 1; n <= found; ++n) {
+            ctx.Ch(n).Found = 1;
+            comms[n - 1].open = true;
+        }
+        ctx.ChipSelected = 1;
+        ctx.TargetFileLoaded = 1;
+        Chip(0x20, 12, 512);
+    }
+
+    // A chip of the family with `kb` KB of flash (or bytes with bit 15) at 0.
+    void Chip(std::uint8_t family, std::uint16_t flashSize, std::uint16_t eepromSize, std::uint32_t base = 0) {
+        TChipSettings& s = ctx.ChipSettings;
+        s.FamilyCode = family;
+        s.FlashSize = flashSize;
+        s.EepromSize = eepromSize;
+        s.FlashBase = base;
+        s.FlashEnd = base + FlashSizeBytes(flashSize) - 1;
+    }
+
+    std::size_t Sent(int n) const { return comms[n - 1].writes.size(); }
+    unit::Packet Last(int n) const {
+        const auto& w = comms[n - 1].writes;
+        return w.empty() ? unit::Packet{} : unit::DecodeFrame(w.back());
+    }
+    // The unit's answer to the last packet sent on channel n.
+    void Reply(int n, const Bytes& payload) { Raw(n, sim::SlipFrame(sim::AnswerPacket(Last(n).Bytes, payload))); }
+    void Status(int n, std::uint8_t status) { Reply(n, {status}); }
+    void Raw(int n, const Bytes& bytes) { engine.CommReceiveData(n, bytes); }
+
+    bool Logged(const std::string& line) const {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    }
+    int LinesStartingWith(const std::string& prefix) const {
+        return int(std::count_if(log.lines.begin(), log.lines.end(),
+                                 [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+};
+
+}  // namespace dvt::testing_fakes
