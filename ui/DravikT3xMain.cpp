@@ -308,11 +308,8 @@ int RunProgram(int argc, char** argv, Edition edition) {
     QtDialogs dialogs;
     // Units can be named from outside (simulated units on pseudo-terminals);
     // the FTDI ports are the default.
-    FtdiPortLister ftdi;
-    const QByteArray named = qgetenv(kPortListVariable);
-    NamedPortLister listed(ParsePortList(named.toStdString()));
-    IPortLister& ports = named.trimmed().isEmpty() ? static_cast<IPortLister&>(ftdi) : listed;
-    TProgram program(edition, dialogs, ports);
+    const std::unique_ptr<IPortLister> ports = MakeProgramPortLister();
+    TProgram program(edition, dialogs, *ports);
     TDravikATProg& main = program.MainWindow();
     dialogs.SetParent(&main);
 

@@ -37,4 +37,10 @@ std::vector<std::string> NamedPortLister::ListPorts() {
     return names;
 }
 
+std::unique_ptr<IPortLister> MakeProgramPortLister() {
+    const QByteArray named = qgetenv(kPortListVariable);
+    if (named.trimmed().isEmpty()) return std::make_unique<FtdiPortLister>();
+    return std::make_unique<NamedPortLister>(ParsePortList(named.toStdString()));
+}
+
 }  // namespace dvt

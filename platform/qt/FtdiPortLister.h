@@ -3,6 +3,7 @@
 // a port in use anywhere (this program included) is not listed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,9 @@ public:
 private:
     std::vector<std::string> names_;
 };
+
+// The program's port list: the ports named in DVT_PORTS when it is set,
+// else the FTDI ports.
+std::unique_ptr<IPortLister> MakeProgramPortLister();
 
 }  // namespace dvt

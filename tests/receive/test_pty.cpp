@@ -13,6 +13,7 @@
 #include "ReceiveFakes.h"
 #include "QtWait.h"
 #include "SimUnit.h"
+#include "FtdiPortLister.h"
 #include "TComm.h"
 
 namespace dvt {
@@ -67,6 +68,17 @@ struct PtyRig {
                                  [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 };
+
+TEST(PtySearch, PortsNamedFromOutsideMustBeCharacterDevicesThatOpen) {
+    SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    NamedPortLister lister({"/nonexistent/tty0", "/etc/hostname", unit.PortPath(), "/tmp"});
+    EXPECT_EQ(lister.ListPorts(), std::vector<std::string>{unit.PortPath()});
+    QSerialPort other;
+    other.setPortName(QString::fromStdString(unit.PortPath()));
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(lister.ListPorts().empty());  // held by another program
+}
 
 TEST(PtySearch, SendsTheExactProbeAndIdentifiesTheUnit) {
     PtyRig r(1);

@@ -23,6 +23,14 @@ TEST(PortList, SortedAsTextWithoutRegardToCase) {
     EXPECT_EQ(PortListShown({"a", "b"}), "b");
 }
 
+TEST(PortList, NamedFromOutside) {
+    EXPECT_EQ(ParsePortList("/dev/pts/3,/dev/pts/4"), (std::vector<std::string>{"/dev/pts/3", "/dev/pts/4"}));
+    EXPECT_EQ(ParsePortList(" /dev/ttyUSB0 : /dev/ttyUSB1 ,, "),
+              (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    EXPECT_TRUE(ParsePortList("").empty());
+    EXPECT_TRUE(ParsePortList(" , : ").empty());
+}
+
 TEST(DeviceSearch, ChannelsTakeThePortsInListOrder) {
     EngineRig r;
     r.lister.ports = {"ttyUSB3", "ttyUSB10", "ttyUSB4"};
