@@ -11,9 +11,17 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <algorithm>
 #include <memory>
 
 #include "AppPaths.h"
+#include "ChipChoice.h"
+#include "ChipSelectATx.h"
+#include "FtdiPortLister.h"
 #include "Dialogs.h"
 #include "Gauge.h"
 #include "PortDiscovery.h"
@@ -114,6 +122,94 @@ TEST_F(ProgramTest, UnplugDuringAnOperationEndsItAsFailed) {
     EXPECT_EQ(ctx.Ch(1).Found, 0);
     EXPECT_EQ(ctx.Ch(1).State, csIdle);
     EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
+}
+
+// Intel HEX records of `data` from address 0, 16 bytes a line.
+std::string HexFile(const std::vector<std::uint8_t>& data) {
+    std::string out;
+    char line[64];
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, data.size() - at);
+        unsigned sum = unsigned(n) + ((at >> 8) & 0xFF) + (at & 0xFF);
+        std::snprintf(line, sizeof line, ":%02X%04X00", unsigned(n), unsigned(at));
+        out += line;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::snprintf(line, sizeof line, "%02X", data[at + i]);
+            out += line;
+            sum += data[at + i];
+        }
+        std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        out += line;
+    }
+    return out + ":00000001FF\r\n";
+}
+
+// The program as the executable assembles it, against units of the simunit
+// program, found through the port list named from outside.
+TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
+    QProcess sim;
+    sim.start(DVT_SIMUNIT, {"--units", "2"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QStringList paths;
+    while (paths.size() < 2 && sim.waitForReadyRead(5000))
+        while (sim.canReadLine()) paths << QString::fromUtf8(sim.readLine()).trimmed();
+    ASSERT_EQ(paths.size(), 2);
+    qputenv(kPortListVariable, paths.join(',').toUtf8());
+    const std::unique_ptr<IPortLister> lister = MakeProgramPortLister();
+    qunsetenv(kPortListVariable);
+
+    std::vector<std::uint8_t> image(20000);
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = std::uint8_t(i * 7 + 1);
+    const QString hex = dir.filePath("target.hex");
+    {
+        QFile f(hex);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(HexFile(image)));
+    }
+
+    {
+        TProgram program(Edition::English, dialogs, *lister);
+        program.SetDelay([](int) {});
+        DvtContext& ctx = program.Context();
+        TDravikATProg& w = program.MainWindow();
+        w.show();
+        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, 5000)) << w.InfoLines().join("\n").toStdString();
+
+        program.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
+            const auto at = FindChip("ATmega328P");
+            EXPECT_TRUE(at.has_value());
+            if (!at) return false;
+            ApplyChipChoice(ctx, at->Series, at->Index, "ATmega328P");
+            chosen = "ATmega328P";
+            return true;
+        };
+        w.DevButton->click();
+        ASSERT_EQ(ctx.ChipSelected, 1);
+        dialogs.fileNames = {hex.toStdString()};
+        w.SpdBtnOpen->click();
+        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), ctx.FlashImage.begin()));
+
+        w.AutoSpdBtnX->click();
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy || ctx.Ch(2).Busy; }, 1000));
+        ASSERT_TRUE(WaitFor([&] { return !ctx.Ch(1).Busy && !ctx.Ch(2).Busy; }, 20000));
+        for (int n = 1; n <= 2; ++n) {
+            const std::string key = "cstC" + std::to_string(n);
+            EXPECT_TRUE(LogHas(w, QString::fromStdString(ctx.Msg(key + "Flashdatavalidationsucc")))) << n;
+            EXPECT_TRUE(LogHas(w, QString::fromStdString(ctx.Msg(key + "WriteConfigByteoperationsucc")))) << n;
+            EXPECT_FALSE(LogHas(w, QString("CH%1:").arg(n))) << n;  // no failure line
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
+        w.close();
+    }
+    // The close log holds the run.
+    const QStringList logs = QDir(dir.filePath("Log")).entryList({"VOd4_*.log"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile f(dir.filePath("Log/" + logs.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Hello DravikT36 User!------"));
+    sim.terminate();
+    sim.waitForFinished(3000);
 }
 
 }  // namespace
