@@ -1,0 +1,37 @@
+// The command line of the simunit program, parsed apart from main so that it
+// can be tested.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SimUnit.h"
+
+namespace dvt::sim {
+
+struct UnitOptions {
+    std::optional<std::string> name;
+    std::uint8_t successStatus = unit_status::kOk;
+    Faults faults;
+    std::vector<FaultRule> rules;
+};
+
+struct SimOptions {
+    unsigned units = 1;
+    bool help = false;
+    std::vector<UnitOptions> perUnit;  // one per unit
+
+    // Applies a unit's options to it (before Start).
+    void ApplyTo(unsigned index, SimUnit& unit) const;
+};
+
+constexpr unsigned kMaxUnits = 64;
+
+// args without the program name. On error, nothing comes back and *error
+// says what was wrong.
+std::optional<SimOptions> ParseCommandLine(const std::vector<std::string>& args, std::string* error = nullptr);
+
+std::string UsageText();
+
+}  // namespace dvt::sim
