@@ -197,7 +197,8 @@ TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
             const std::string key = "cstC" + std::to_string(n);
             EXPECT_TRUE(LogHas(w, QString::fromStdString(ctx.Msg(key + "Flashdatavalidationsucc")))) << n;
             EXPECT_TRUE(LogHas(w, QString::fromStdString(ctx.Msg(key + "WriteConfigByteoperationsucc")))) << n;
-            EXPECT_FALSE(LogHas(w, QString("CH%1:").arg(n))) << n;  // no failure line
+            EXPECT_EQ(w.GaugeOf(n)->ForeColor(), GaugeColor::Blue) << w.InfoLines().join("\n").toStdString();
+            EXPECT_EQ(w.GaugeOf(n)->PercentDone(), 100);
         }
         EXPECT_TRUE(dialogs.shown.empty());
         w.close();
