@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "ATxComRT.h"
+#include "ReportSpans.h"
 
 namespace dvt {
 namespace {
@@ -455,9 +456,17 @@ TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {
         int views = 0;
         r.answers.Hooks().ShowUserSignature = [&] { ++views; };
         r.ctx.Ch(3).RxPacket.fill(0xEE);  // an earlier, longer answer
-        r.commands.ReadAvrxxChipID1Click();
-        r.Reply(3, Bytes(600, 0x12));
+        const std::size_t need = ReadInfoDataBytes(row.family);
         SCOPED_TRACE(int(row.family));
+        if (need > 0) {
+            // One byte short of what the report reads: refused, nothing printed.
+            r.commands.ReadAvrxxChipID1Click();
+            r.Reply(3, Bytes(need - 1, 0x12));
+            EXPECT_TRUE(ran.empty());
+            EXPECT_EQ(r.log.lines.back(), "CH3: cstStrDefErrPkt");
+        }
+        r.commands.ReadAvrxxChipID1Click();
+        r.Reply(3, Bytes(need, 0x12));
         if (row.report == ReadReport::None) {
             EXPECT_TRUE(ran.empty());
         } else {
@@ -468,6 +477,25 @@ TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {
         EXPECT_EQ(views, row.userSignatureView ? 1 : 0);
         EXPECT_EQ(r.ctx.Ch(3).State, csIdle);
         EXPECT_EQ(r.gauges[2].color, GaugeColor::Blue);
+    }
+}
+
+TEST(ReadUserRow, AnAnswerShorterThanTheRowsPrintedIsRefused) {
+    for (std::uint8_t family : {0x70, 0x74, 0xA0, 0xA8, 0xB0, 0xB8, 0xC0}) {
+        CommandRig r(1);
+        r.Chip(family, 64, 0);
+        int reports = 0;
+        r.answers.Hooks().Reports[std::size_t(ReadUserRowReportFor(family))] = [&](int) { ++reports; };
+        const std::size_t need = ReadUserRowDataBytes(family);
+        ASSERT_GT(need, 0u);
+        r.commands.ReadUserSignature1Click();
+        r.Reply(1, Bytes(need - 1, 0x12));
+        EXPECT_EQ(reports, 0) << int(family);
+        EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrPkt");
+        r.commands.ReadUserSignature1Click();
+        r.Reply(1, Bytes(need, 0x12));
+        EXPECT_EQ(reports, 1) << int(family);
+        EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
     }
 }
 
