@@ -168,9 +168,7 @@ void TAnswerMachine::DownloadStep(int n, std::uint8_t status) {
         SendNextDownload(n);
         return;
     case 1:
-        c.BlockIndex = std::uint16_t(c.BlockIndex + 4);
-        SetGauge(n, c.BlockIndex + 1);
-        if (c.BlockIndex < c.BlockTotal) {
+        if (NextBlock(n)) {
             SendNextDownload(n);
         } else if (ctx_.ChipSettings.WriteEeprom) {
             c.Phase = 2;
@@ -238,21 +236,13 @@ void TAnswerMachine::ProgramAnswer(int n, std::uint8_t status) {
     TChannel& c = ctx_.Ch(n);
     const char* verifyText = "StartFlashDataValid";
     if (c.Phase == 0) {
-        c.BlockIndex = std::uint16_t(c.BlockIndex + 4);
-        SetGauge(n, c.BlockIndex + 1);
-        if (c.BlockIndex < c.BlockTotal) {
+        if (NextBlock(n)) {
             SendNextFlashBlock(ctx_, n, rnd_);
             return;
         }
         c.BlockIndex = 0;
         if (ctx_.ChipSettings.WriteEeprom) {
-            c.Phase = 1;
-            c.Timeout = kStepTimeout;
-            if (c.Gauge) {
-                c.Gauge->SetProgress(50);
-                c.Gauge->SetMaxValue(100);
-            }
-            LogKey(n, "WriteEEPDataMem");
+            EnterEepromPhase(n, "WriteEEPDataMem");
             SendNextFlashBlock(ctx_, n, rnd_);
             return;
         }
@@ -389,22 +379,14 @@ void TAnswerMachine::CompareFlashBlock(int n) {
 
 void TAnswerMachine::AfterFlashCompared(int n) {
     TChannel& c = ctx_.Ch(n);
-    c.BlockIndex = std::uint16_t(c.BlockIndex + 4);
-    SetGauge(n, c.BlockIndex + 1);
-    if (c.BlockIndex < c.BlockTotal) {
+    if (NextBlock(n)) {
         SendBlockRequest(ctx_, n, rnd_);
         return;
     }
     c.BlockIndex = 0;
     LogKey(n, "Flashdatavalidationsucc");
     if (ctx_.ChipSettings.WriteEeprom) {
-        c.Phase = 1;
-        c.Timeout = kStepTimeout;
-        if (c.Gauge) {
-            c.Gauge->SetProgress(50);
-            c.Gauge->SetMaxValue(100);
-        }
-        LogKey(n, "StartEEPDataValid");
+        EnterEepromPhase(n, "StartEEPDataValid");
         SendBlockRequest(ctx_, n, rnd_);
     } else if (c.AutoRun) {
         StartWriteStep(n);
@@ -482,9 +464,7 @@ void TAnswerMachine::StoreReadFlashBlock() {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kFlashBlockBytes, kFlashImageSize - first));
         std::memcpy(ctx_.FlashImage.data() + first, c.RxPacket.data() + kDataPos, n);
     }
-    c.BlockIndex = std::uint16_t(c.BlockIndex + 4);
-    SetGauge(1, c.BlockIndex + 1);
-    if (c.BlockIndex < c.BlockTotal) {
+    if (NextBlock(1)) {
         SendBlockRequest(ctx_, 1, rnd_);
         return;
     }
@@ -548,6 +528,24 @@ void TAnswerMachine::TouchReadBack() {
 void TAnswerMachine::Fail(int n, std::uint8_t status) {
     engine_.EndOperation(n, 1);
     engine_.ShowAnswer(n, status);
+}
+
+bool TAnswerMachine::NextBlock(int n) {
+    TChannel& c = ctx_.Ch(n);
+    c.BlockIndex = std::uint16_t(c.BlockIndex + 4);
+    SetGauge(n, c.BlockIndex + 1);
+    return c.BlockIndex < c.BlockTotal;
+}
+
+void TAnswerMachine::EnterEepromPhase(int n, const char* stem) {
+    TChannel& c = ctx_.Ch(n);
+    c.Phase = 1;
+    c.Timeout = kStepTimeout;
+    if (c.Gauge) {
+        c.Gauge->SetProgress(50);
+        c.Gauge->SetMaxValue(100);
+    }
+    LogKey(n, stem);
 }
 
 void TAnswerMachine::SetGauge(int n, int position) {

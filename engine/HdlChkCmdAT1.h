@@ -105,6 +105,11 @@ private:
     void AfterFlashCompared(int n);
     void RunReport(ReadReport r, int n);
     void TakeReadBackAsTarget();
+    // The block just answered was the 4 KB at BlockIndex: moves on and says
+    // whether another block follows.
+    bool NextBlock(int n);
+    // The EEPROM phase of programming or verify: its gauge runs 50 to 100.
+    void EnterEepromPhase(int n, const char* stem);
     void SetGauge(int n, int position);
     void LogKey(int n, const char* stem);  // "cstC" + n + stem
 

@@ -13,6 +13,7 @@
 #include "SimUnit.h"
 #include "TComm.h"
 #include "commands/CommandRig.h"
+#include "receive/PtyRig.h"
 
 namespace dvt {
 namespace {
@@ -24,44 +25,19 @@ using sim::FaultRule;
 using sim::Memory;
 using sim::SimUnit;
 
-struct PtyRig {
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
-    DvtContext& ctx = *ctxPtr;
-    RecordingInfoLog log;
-    RecordingEngineHost host;
-    FakeLister lister;
-    FakeGauge gauges[4];
-    ChannelEngine engine{ctx, log, host, lister};
+struct PtyRig : PtyRigBase {
     ScriptedDialogs dialogs;
     TAnswerMachine answers{engine, dialogs};
     TCommands commands{engine, answers, dialogs};
-    std::vector<std::unique_ptr<TComm>> comms;
-    std::vector<std::unique_ptr<SimUnit>> units;
 
-    explicit PtyRig(int unitCount) {
-        AddTestTexts(ctx);
+    explicit PtyRig(int unitCount) : PtyRigBase(unitCount) {
         AddKeyTexts(ctx);
         answers.Bind();
-        for (int n = 1; n <= 4; ++n) {
-            comms.push_back(std::make_unique<TComm>(n, &engine));
-            ctx.Ch(n).Comm = comms.back().get();
-            ctx.Ch(n).Gauge = &gauges[n - 1];
-        }
-        for (int i = 0; i < unitCount; ++i) {
-            units.push_back(std::make_unique<SimUnit>());
-            std::string err;
-            EXPECT_TRUE(units.back()->Start(&err)) << err;
-            lister.ports.push_back(units.back()->PortPath());
-        }
-        engine.SetDelay({});
         engine.BitBtnFindDevClick();
         EXPECT_TRUE(WaitFor([&] { return ctx.DevicesFound == unitCount; }, 3000));
         log.lines.clear();
         ctx.ChipSelected = 1;
         ctx.TargetFileLoaded = 1;
-    }
-    ~PtyRig() {
-        for (auto& c : comms) c->Close();
     }
 
     // A classic megaAVR-like chip with a patterned image.
@@ -78,10 +54,9 @@ struct PtyRig {
     }
 
     SimUnit& UnitOf(int n) {
-        for (auto& u : units)
-            if (u->PortPath() == ctx.Ch(n).PortName) return *u;
-        ADD_FAILURE() << "no unit on channel " << n;
-        return *units.front();
+        SimUnit* u = PtyRigBase::UnitOf(n);
+        if (!u) ADD_FAILURE() << "no unit on channel " << n;
+        return u ? *u : *units.front();
     }
     bool AllIdle(int ms = 20000) {
         return WaitFor(

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "PtyRig.h"
 #include "ReceiveFakes.h"
 #include "QtWait.h"
 #include "SimUnit.h"
@@ -24,44 +25,15 @@ using namespace testing_wait;
 using namespace testing_fakes;
 using sim::SimUnit;
 
-// The engine with four real serial components and up to five simulated units.
-struct PtyRig {
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
-    DvtContext& ctx = *ctxPtr;
-    RecordingInfoLog log;
-    RecordingEngineHost host;
-    FakeLister lister;
-    FakeGauge gauges[4];
-    ChannelEngine engine{ctx, log, host, lister};
-    std::vector<std::unique_ptr<TComm>> comms;
-    std::vector<std::unique_ptr<SimUnit>> units;
+// The engine with four real serial components and up to five simulated
+// units; the handlers record which channel a frame came on.
+struct PtyRig : PtyRigBase {
     std::vector<int> answerChannels;
     std::vector<int> progressChannels;
 
-    explicit PtyRig(int unitCount) {
-        AddTestTexts(ctx);
-        for (int n = 1; n <= 4; ++n) {
-            comms.push_back(std::make_unique<TComm>(n, &engine));
-            ctx.Ch(n).Comm = comms.back().get();
-            ctx.Ch(n).Gauge = &gauges[n - 1];
-        }
+    explicit PtyRig(int unitCount) : PtyRigBase(unitCount) {
         engine.SetAnswerHandler([this](int ch, std::uint16_t) { answerChannels.push_back(ch); });
         engine.SetProgressHandler([this](int ch) { progressChannels.push_back(ch); });
-        for (int i = 0; i < unitCount; ++i) {
-            units.push_back(std::make_unique<SimUnit>());
-            std::string err;
-            EXPECT_TRUE(units.back()->Start(&err)) << err;
-            lister.ports.push_back(units.back()->PortPath());
-        }
-    }
-    ~PtyRig() {
-        for (auto& c : comms) c->Close();
-    }
-    // The unit on channel n's port.
-    SimUnit* UnitOf(int n) {
-        for (auto& u : units)
-            if (u->PortPath() == ctx.Ch(n).PortName) return u.get();
-        return nullptr;
     }
     int LinesStartingWith(const std::string& prefix) const {
         return int(std::count_if(log.lines.begin(), log.lines.end(),
