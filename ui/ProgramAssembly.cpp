@@ -16,6 +16,8 @@
 #include "ChipInitSetts.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
+#include "FormControlsUi.h"
+#include "NumberText.h"
 #include "Gauge.h"
 #include "MessageTexts.h"
 #include "ProgConfig.h"
@@ -150,6 +152,47 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     answers.SetTouchSizesFromConfig = routine(&FamilyRoutines::SetTouchSizesFromConfig);
     answers.WriteRawConfigFile = routine(&FamilyRoutines::WriteRawConfigFile);
     answers.ShowTouchObjectTable = routine(&FamilyRoutines::ShowTouchObjectTable);
+
+    controls_ = std::make_unique<TFormControls>(
+        w, [this] { options_->ParseFuseEdits(); }, [&views] { views.ShowUserSignature(); });
+    handlers_ = MakeFamilyHandlers();
+    InstallFamilyHandlers(dialogs);
+}
+
+void TProgram::Print(const Lines& lines) {
+    for (const std::string& line : lines) main_->AddInfoLine(line);
+}
+
+void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
+    TChipChoice& choice = *chipChoice_;
+    for (std::size_t i = 0; i < kFamilySetupCount; ++i)
+        if (handlers_.Setup[i]) choice.Family().Setup[i] = [this, i] { handlers_.Setup[i](*ctx_, *controls_); };
+    for (std::size_t i = 0; i < kFuseEditRefreshCount; ++i)
+        if (handlers_.FuseEdits[i])
+            choice.Family().FuseEdits[i] = [this, i] { Print(handlers_.FuseEdits[i](*ctx_, *controls_)); };
+
+    // A current-setting report reads the fuse edits first: a text that is not
+    // a number shows its box and the report stops.
+    auto setting = [this, &dialogs](SettingReport r) -> std::function<void()> {
+        if (!handlers_.Settings[std::size_t(r)]) return {};
+        return [this, &dialogs, r] {
+            RunNumberCommand(dialogs, [this, r] { Print(handlers_.Settings[std::size_t(r)](*ctx_, *controls_)); });
+        };
+    };
+    FamilyRoutines& routines = files_->Commands().Routines();
+    routines.ShowAvrTpiSetting = setting(SettingReport::AvrTpi);
+    routines.ShowAvrIspSetting = setting(SettingReport::AvrIsp);
+    routines.ShowXmegaSetting = setting(SettingReport::Xmega);
+    routines.ShowSamSetting = setting(SettingReport::Sam);
+    if (handlers_.Settings[std::size_t(SettingReport::Updi)]) routines.ShowUpdiSetting = setting(SettingReport::Updi);
+    if (handlers_.Settings[std::size_t(SettingReport::UpdiDx)])
+        routines.ShowUpdiDxSetting = setting(SettingReport::UpdiDx);
+
+    for (std::size_t i = 0; i < kReadReportCount; ++i)
+        if (handlers_.Reads[i])
+            answers_->Hooks().Reports[i] = [this, i](int channel) {
+                Print(handlers_.Reads[i](*ctx_, *controls_, channel));
+            };
 }
 
 void TProgram::BindCommands(IDialogs& dialogs) {

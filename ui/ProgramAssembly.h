@@ -15,6 +15,7 @@
 #include "DefinDVT36.h"
 #include "DravikT3xMain.h"
 #include "EngineHost.h"
+#include "FamilyHandlers.h"
 
 namespace dvt {
 
@@ -27,6 +28,7 @@ class TComm;
 class TProgCfgForm;
 class TProgOptions;
 class TFileCommandsUi;
+class TFormControls;
 
 // The main window as the channel engine and the chip code see it.
 class TMainWindowHosts : public IEngineHost, public IChipHost {
@@ -75,12 +77,16 @@ public:
     TAnswerMachine& Answers() { return *answers_; }
     TCommands& Commands() { return *commands_; }
     TFileCommandsUi& FileCommands() { return *files_; }
+    TFormControls& Controls() { return *controls_; }
+    FamilyHandlerSet& FamilyHandlers() { return handlers_; }
     TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
     // The pause after opening a port (tests make it a no-op).
     void SetDelay(std::function<void(int ms)> d);
 
 private:
     void BindCommands(IDialogs& dialogs);
+    void InstallFamilyHandlers(IDialogs& dialogs);
+    void Print(const Lines& lines);
 
     std::unique_ptr<DvtContext> ctx_;
     std::unique_ptr<TDravikATProg> main_;
@@ -90,6 +96,8 @@ private:
     std::unique_ptr<TCommands> commands_;
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
     std::unique_ptr<TFileCommandsUi> files_;
+    std::unique_ptr<TFormControls> controls_;
+    FamilyHandlerSet handlers_;
     TAboutForm* about_ = nullptr;            // owned by the main window
     TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
     TProgCfgForm* progCfg_ = nullptr;        // owned by the main window

@@ -1,0 +1,7 @@
+#include "FamilyHandlers.h"
+
+namespace dvt {
+
+void RegisterUpdiHandlers(FamilyHandlerSet&) {}
+
+}  // namespace dvt

@@ -1,0 +1,7 @@
+#include "FamilyHandlers.h"
+
+namespace dvt {
+
+void RegisterAvrHandlers(FamilyHandlerSet&) {}
+
+}  // namespace dvt

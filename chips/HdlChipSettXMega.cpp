@@ -1,0 +1,7 @@
+#include "FamilyHandlers.h"
+
+namespace dvt {
+
+void RegisterXmegaHandlers(FamilyHandlerSet&) {}
+
+}  // namespace dvt
