@@ -89,18 +89,29 @@ std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint
 bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch) {
     std::size_t n = 0;
     bool fillOnly = true;
+    std::uint8_t head[8] = {};
     for (std::size_t i = 0; i < stretch.size(); ++i) {
         std::uint8_t b = stretch[i];
         if (b == kSlipEnd) return false;
+        bool escaped = false;
         if (b == kSlipEsc) {
             if (++i >= stretch.size()) return false;
-            if (stretch[i] != kSlipEscEnd && stretch[i] != kSlipEscEsc) return false;
-            b = 0;  // an escaped byte is never fill
+            if (stretch[i] == kSlipEscEnd) b = kSlipEnd;
+            else if (stretch[i] == kSlipEscEsc) b = kSlipEsc;
+            else return false;
+            escaped = true;
         }
-        if (b != 0xFF) fillOnly = false;
+        if (b != 0xFF || escaped) fillOnly = false;
+        if (n < sizeof head) head[n] = b;
         if (++n > kPacketSize) return false;
     }
-    return n >= 8 && !fillOnly;
+    if (n < 8 || fillOnly) return false;
+    // What a unit sends: a progress packet, an identification answer, or a
+    // packet whose length field accounts for its length. Junk between frames
+    // and the first part of a frame cut short are none of these.
+    if (head[0] == 0xFD) return true;
+    if (head[0] == 0xA3 && head[1] == 0xA5 && head[2] == 0x35) return true;
+    return std::size_t(head[6] | (head[7] << 8)) + kPacketOverheadBytes == n;
 }
 
 std::uint8_t CheckAnswer(std::span<const std::uint8_t> answer) {

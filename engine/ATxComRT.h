@@ -50,10 +50,14 @@ constexpr std::size_t SlipEncodedMax(std::size_t n, std::size_t trailingFF = kMa
 std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint8_t> packet,
                         std::size_t& decodedLen);
 
-// Whether the bytes between two delimiters can be a frame of the link: they
-// decode (no bad escape) to 8 .. kPacketSize bytes and are not only 0xFF
-// fill. Receivers drop any other stretch.
+// Whether the bytes between two delimiters can be a frame from a unit: they
+// decode (no bad escape) to 8 .. kPacketSize bytes that are not only 0xFF
+// fill, and form a progress packet (0xFD), an identification answer
+// (A3 A5 35) or a packet whose length field (bytes 6-7) plus 10 is its
+// length. Receivers drop any other stretch. The check value is left to the
+// answer test, so a damaged answer still reads as a check-value error.
 bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch);
+constexpr std::size_t kPacketOverheadBytes = 10;  // bytes 0-7 and the check value
 
 // Tests a decoded answer (exactly the decoded bytes). lsCheckValueError when
 // the trailing check value differs; lsFrameError when the payload length

@@ -168,6 +168,13 @@ bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
 }
 }  // namespace
 
+bool TDravikATProg::SaveProductionLog(std::string* error) {
+    QString reason;
+    if (WriteLines(WritableDir() + CloseLogName(Now()), InfoLines(), &reason)) return true;
+    if (error) *error = reason.toStdString();
+    return false;
+}
+
 void TDravikATProg::SavetoFile1Click() {
     const QString path = WritableDir() + ZemInfoFileName();
     QString error;

@@ -110,6 +110,9 @@ public:
     void CopytoClipboard1Click();
     void SavetoFile1Click();
 
+    // The production log: the whole information log, saved in the program's
+    // data folder under the close log's name for this moment.
+    bool SaveProductionLog(std::string* error);
     static QString CloseLogName(const QDateTime& at);  // "VOd4_2025_03_28_14_05_09.log"
     static QString ZemInfoFileName() { return "ZemInfo.txt"; }
 

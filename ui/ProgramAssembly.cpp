@@ -200,6 +200,9 @@ void TProgram::BindCommands(IDialogs& dialogs) {
     answers_ = std::make_unique<TAnswerMachine>(*engine_, dialogs);
     answers_->Bind();
     commands_ = std::make_unique<TCommands>(*engine_, *answers_, dialogs);
+    progress_ = std::make_unique<TProgressHandler>(*engine_);
+    progress_->Bind();
+    progress_->SaveProductionLog = [&w](std::string* error) { return w.SaveProductionLog(error); };
 
     AnswerHooks& a = answers_->Hooks();
     a.PrgUserRowTicked = [&w] { return w.ChkBoxPrgUrSg->isChecked(); };

@@ -12,6 +12,7 @@
 #include "ChipHost.h"
 #include "CommandButtons.h"
 #include "HdlChkCmdAT1.h"
+#include "HdlRxInfoPkt.h"
 #include "DefinDVT36.h"
 #include "DravikT3xMain.h"
 #include "EngineHost.h"
@@ -76,6 +77,7 @@ public:
     ChannelEngine& Engine() { return *engine_; }
     TAnswerMachine& Answers() { return *answers_; }
     TCommands& Commands() { return *commands_; }
+    TProgressHandler& Progress() { return *progress_; }
     TFileCommandsUi& FileCommands() { return *files_; }
     TFormControls& Controls() { return *controls_; }
     FamilyHandlerSet& FamilyHandlers() { return handlers_; }
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<ChannelEngine> engine_;
     std::unique_ptr<TAnswerMachine> answers_;
     std::unique_ptr<TCommands> commands_;
+    std::unique_ptr<TProgressHandler> progress_;
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
     std::unique_ptr<TFileCommandsUi> files_;
     std::unique_ptr<TFormControls> controls_;

@@ -614,16 +614,16 @@ TEST(Receive, StraysBeforeAnAnswerCostNothingAndACutFrameOnlyItself) {
     stream.insert(stream.end(), answer.begin(), answer.end());
     r.Raw(1, stream);
     EXPECT_EQ(r.Last(1).Parameter, 4);  // the first block was compared and the next asked for
-    // A unit reset in the middle of its answer costs that answer (its check
-    // value fails) and nothing after it: the next verify runs through.
+    // The first part of a frame cut short costs only itself: the progress
+    // packet and the answer after it are taken as sent.
     const Bytes second = sim::SlipFrame(
         sim::AnswerPacket(r.Last(1).Bytes, Bytes(r.ctx.FlashImage.begin() + 4096, r.ctx.FlashImage.begin() + 8192)));
     stream.assign(second.begin(), second.begin() + 100);
     r.Raw(1, stream);
-    r.Raw(1, sim::SlipFrame(sim::ProgressPacket(0x10, 0, 0, 0)));  // the unit starting again
-    EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrPktChkSum");
-    r.commands.SpdBtnVerifyClick();
-    Serve(r, 1);
+    r.Raw(1, sim::SlipFrame(sim::ProgressPacket(0x10, 0, 0, 0)));
+    EXPECT_EQ(r.progress.size(), 1u);
+    EXPECT_EQ(r.ctx.Ch(1).Busy, 1);
+    r.Raw(1, second);
     EXPECT_EQ(r.log.lines.back(), "cstC1Flashdatavalidationsucc");
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
 }

@@ -285,11 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
         StepFault{"configuration", {.command = 0x93, .subCommand = 0x35, .action = FaultAction::Status, .arg = 0x45}, 8}),
     [](const auto& info) { return "step" + std::to_string(info.index); });
 
-TEST(EndToEnd, StraysBeforeAnAnswerDuringARunCostNothing) {
+TEST(EndToEnd, StraysAndJunkAroundAnswersDuringARunCostNothing) {
     PtyRig r(1);
     r.Chip(16, 0, false);
     r.UnitOf(1).AddFaultRule({.command = 0x9B, .nth = 2, .action = FaultAction::StrayBefore});
     r.UnitOf(1).AddFaultRule({.command = 0x95, .action = FaultAction::SplitWrites, .arg = 3});
+    r.UnitOf(1).SetFaults({.junkBetween = true});  // fill and junk around every answer
     r.commands.AutoSpdBtnXClick();
     ASSERT_TRUE(r.AllIdle());
     EXPECT_EQ(r.log.lines.back(), "cstC1WriteConfigByteoperationsucc");

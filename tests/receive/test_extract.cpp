@@ -35,9 +35,10 @@ Frames Feed(TChannel& ch, const Bytes& stream, std::size_t chunk = 0) {
     return frames;
 }
 
-// Packets of the smallest size the link has (8 bytes), and their frames.
-const Bytes kP1 = {0x93, 0x03, 0x00, 0x03, 0x20, 0x01, 0x01, 0x00};
-const Bytes kP2 = {0x9B, 0x04, 0x00, 0x03, 0x20, 0x01, 0x00, 0x10};
+// A progress packet (8 bytes) and a status answer (its length field 1, so 11
+// bytes), and their frames.
+const Bytes kP1 = {0xFD, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF3};
+const Bytes kP2 = {0x9B, 0x04, 0x00, 0x03, 0x20, 0x01, 0x01, 0x00, 0x00, 0x12, 0x34};
 Bytes Framed(const Bytes& content) { return Cat({{0xC0}, content, {0xC0}}); }
 const Bytes kF1 = Framed(kP1), kF2 = Framed(kP2);
 
@@ -72,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"a bad escape costs only its frame",
                     Cat({{0xC0, 0x93, 0xDB, 0x01}, kP1, {0xC0}, kF2}), {kF2}, 1},
         ExtractCase{"too short to be a packet", Cat({{0xC0, 0x01, 0x02, 0x03, 0xC0}, kF1}), {kF1}, 1},
+        ExtractCase{"junk between frames that decodes but is no packet",
+                    Cat({kF2, kFF5, {0x5A, 0xFF, 0x00, 0x11, 0xFF, 0x7E}, kF2}), {kF2, kF2}, 1},
+        ExtractCase{"a length field that does not fit is no packet",
+                    Cat({Framed({0x9B, 0x04, 0x00, 0x03, 0x20, 0x01, 0x02, 0x00, 0x00, 0x12, 0x34}), kF1}), {kF1}, 1},
         ExtractCase{"a stretch of fill is dropped", Cat({{0xC0}, Bytes(12, 0xFF), kF1}), {kF1}, 1},
         ExtractCase{"a partial frame waits from its opening on", Cat({kFF5, {0xC0, 0x01, 0x02}}), {}, 3},
         ExtractCase{"a lone delimiter waits", Cat({{0x00}, kF1, kFF5, {0xC0}}), {kF1}, 1},
@@ -125,13 +130,15 @@ TEST(Receive, OversizeStretchIsDroppedAndTheNextFrameFound) {
 }
 
 TEST(Receive, LargestPacketIsHandedOnAndALargerOneDropped) {
-    // 10,240 bytes, half of them escaped: 15,358 encoded bytes, the frame
-    // fills the receive buffer exactly.
-    Bytes content;
-    for (std::size_t i = 0; i < kPacketSize; ++i) {
+    // A packet of 10,240 bytes, 5,118 of them escaped: 15,358 encoded bytes,
+    // the frame fills the receive buffer exactly.
+    const std::size_t data = kPacketSize - 10;
+    Bytes content = {0x9B, 0x00, 0x00, 0x03, 0x20, 0x01, std::uint8_t(data), std::uint8_t(data >> 8)};
+    for (std::size_t i = 0; i < data; ++i) {
         if (i < 5118) content.insert(content.end(), {0xDB, 0xDC});
         else content.push_back(0x33);
     }
+    content.insert(content.end(), {0x11, 0x22});
     const Bytes frame = Framed(content);
     ASSERT_EQ(frame.size(), kRxBufferSize);
     const Bytes larger = Framed(Cat({Bytes(kPacketSize, 0x33), {0x44}}));
@@ -146,8 +153,8 @@ TEST(Receive, ManyFramesInOneHugeChunkAreAllHandledInOrder) {
     Bytes stream;
     Frames want;
     for (int i = 0; i < 2000; ++i) {
-        Bytes p = {std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
-        if (p[0] == 0xC0 || p[0] == 0xDB) p[0] = 0;
+        Bytes p = {0xFD, std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x05};
+        if (p[1] == 0xC0 || p[1] == 0xDB) p[1] = 0;
         want.push_back(Framed(p));
         stream = Cat({stream, want.back(), kFF5});
     }

@@ -72,7 +72,9 @@ std::optional<Answer> HandleLoadData(SimUnit& u, const Bytes& p, const unit::Pac
 
 std::optional<Answer> HandleReset(SimUnit& u, const Bytes& p, const unit::Packet&) {
     u.CountDownloadReset();
-    return u.Success(p);
+    Answer a = u.Success(p);
+    a.rawAfter = u.CyclesAfterReset();  // the unit starts producing on its own
+    return a;
 }
 
 std::optional<Answer> HandleOperation(SimUnit& u, const Bytes& p, const unit::Packet& d) {

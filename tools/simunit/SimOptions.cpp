@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 
 namespace dvt::sim {
@@ -13,6 +14,7 @@ void SimOptions::ApplyTo(unsigned index, SimUnit& unit) const {
     unit.SetSuccessStatus(o.successStatus);
     unit.SetFaults(o.faults);
     unit.SetFaultRules(o.rules);
+    unit.SetCyclePlan(o.cycles);
 }
 
 namespace {
@@ -91,6 +93,38 @@ std::optional<SimOptions> ParseCommandLine(const std::vector<std::string>& args,
             add([](UnitOptions& u) { u.faults.damaged = true; });
         } else if (a == "--split") {
             add([](UnitOptions& u) { u.faults.splitWrites = true; });
+        } else if (a == "--cycles") {
+            if (!needValue()) return std::nullopt;
+            const std::string v = value();
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n > 100000) {
+                Fail(error, "--cycles takes a number of cycles (at most 100000)");
+                return std::nullopt;
+            }
+            add([n](UnitOptions& u) { u.cycles.cycles = unsigned(n); });
+        } else if (a == "--results") {
+            if (!needValue()) return std::nullopt;
+            const std::string v = value();
+            std::vector<std::uint8_t> results;
+            std::string item;
+            bool ok = true;
+            for (std::size_t k = 0; k <= v.size() && ok; ++k) {
+                if (k == v.size() || v[k] == ',') {
+                    char* end = nullptr;
+                    const unsigned long v = std::strtoul(item.c_str(), &end, 16);
+                    ok = !item.empty() && *end == '\0' && v <= 0xFF;
+                    results.push_back(std::uint8_t(v));
+                    item.clear();
+                } else {
+                    item += v[k];
+                }
+            }
+            if (!ok) {
+                Fail(error, "--results takes hexadecimal result codes separated by ','");
+                return std::nullopt;
+            }
+            add([results](UnitOptions& u) { u.cycles.results = results; });
         } else if (a == "--junk") {
             add([](UnitOptions& u) { u.faults.junkBetween = true; });
         } else if (a == "--fault") {
@@ -135,7 +169,9 @@ std::string UsageText() {
                "  --count-zero    identification answer with count 0\n"
                "  --damaged       every answer carries a bad escape sequence\n"
                "  --split         every answer written a byte at a time\n"
-               "  --junk          junk and 0xFF bytes around every answer\n") +
+               "  --junk          junk and 0xFF bytes around every answer\n"
+               "  --cycles N      after a download's reset, run N stand-alone cycles (progress packets)\n"
+               "  --results LIST  their results in turn, hex codes: 06 good, 1E, 45 ... (default 06)\n") +
            FaultRuleSyntaxHelp() +
            "Examples:\n"
            "  simunit --units 4 --unit 2 --fault 93/5=status:15      unit 2: blank check fails\n"

@@ -15,6 +15,7 @@ struct UnitOptions {
     std::uint8_t successStatus = unit_status::kOk;
     Faults faults;
     std::vector<FaultRule> rules;
+    CyclePlan cycles;  // stand-alone cycles after a download's reset
 };
 
 struct SimOptions {

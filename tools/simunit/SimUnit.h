@@ -87,6 +87,20 @@ struct DownloadState {
     unsigned resets = 0;          // reset packets ever taken
 };
 
+// A stand-alone production cycle as a unit reports it after a download:
+// progress packets 10, 20, 30, 40 (positions 0, 4, ... up to the flash end),
+// 50, 70, 80, A0 and the completion F0 with the cycle's result.
+struct CyclePlan {
+    unsigned cycles = 0;                    // run after the reset that ends a download
+    std::vector<std::uint8_t> results{6};   // result of cycle k: results[k % size]
+    std::uint16_t flashEnd = 16;            // end value of the programming positions
+    bool junkBetween = false;               // 0xFF fill and junk (never 0xC0) between the packets
+    bool repeatCompletionDamaged = false;   // each completion again, with a bad escape
+};
+
+// The bytes of one cycle as the unit writes them.
+Bytes CycleBytes(std::uint8_t result, const CyclePlan& plan);
+
 class SimUnit {
 public:
     // Handles one decoded packet; returns the answer, or nothing for no answer.
@@ -125,6 +139,16 @@ public:
     std::vector<FaultRule> FaultRules() const;
     bool NoiseActive() const;
     void StopNoise();
+
+    // Stand-alone cycles: after the reset that ends a download, and on demand
+    // (written at once, identified or not, whatever the program is doing).
+    void SetCyclePlan(const CyclePlan& plan);
+    CyclePlan GetCyclePlan() const;
+    void RunCycles(unsigned count);
+    // The bytes of the cycles the next reset starts (counted as sent).
+    Bytes CyclesAfterReset();
+    // Completions written so far, by result.
+    std::map<std::uint8_t, unsigned> CompletionsSent() const;
 
     // The chip on the unit's socket (thread-safe on its own).
     SimChip& Chip() { return chip_; }
@@ -168,6 +192,7 @@ private:
     };
 
     void Run();
+    Bytes MakeCyclesLocked(unsigned count);  // mu_ held
     void Feed(const std::uint8_t* data, std::size_t n);
     void Perform(const Response& r);
     bool WriteAll(const Bytes& bytes, bool split);
@@ -195,6 +220,9 @@ private:
     std::vector<RuleState> rules_;
     std::optional<unsigned> noiseMs_;
     DownloadState download_;
+    CyclePlan cyclePlan_;
+    unsigned cyclesRun_ = 0;  // results are taken in turn over every cycle
+    std::map<std::uint8_t, unsigned> completions_;
 
     std::mutex respondMu_;    // one packet at a time
     std::mutex writeMu_;
