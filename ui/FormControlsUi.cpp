@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
+
 #include "DravikT3xMain.h"
 #include "RadioGroup.h"
 
@@ -32,7 +34,9 @@ QObject* TFormControls::Find(const std::string& name) const {
     if (w_.objectName() == n) return &w_;
     // Widgets first: a menu's own action carries the menu's name too.
     if (auto* widget = w_.findChild<QWidget*>(n)) return widget;
-    return w_.findChild<QAction*>(n);
+    if (auto* action = w_.findChild<QAction*>(n)) return action;
+    if (std::find(missing_.begin(), missing_.end(), name) == missing_.end()) missing_.push_back(name);
+    return nullptr;
 }
 
 void TFormControls::SetVisible(const std::string& name, bool visible) {

@@ -37,13 +37,15 @@ public:
         if (userSignature_) userSignature_();
     }
 
-    // The control of that name; a name the window does not have is a
-    // programming error that the tests catch (nullptr here).
+    // The control of that name; nullptr for a name the window does not have
+    // (a slip in a family table), which is also noted in Missing().
     QObject* Find(const std::string& name) const;
+    const std::vector<std::string>& Missing() const { return missing_; }
 
 private:
     TDravikATProg& w_;
     std::function<void()> parse_, userSignature_;
+    mutable std::vector<std::string> missing_;
 };
 
 }  // namespace dvt

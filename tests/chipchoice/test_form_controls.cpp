@@ -10,6 +10,8 @@
 #include "Gauge.h"
 #include "ProgramFixture.h"
 #include "RadioGroup.h"
+#include "ChipSelectATx.h"
+#include "HdlChkCmdAT1.h"
 
 namespace dvt {
 namespace {
@@ -64,6 +66,44 @@ TEST_F(ProgramFixture, FamilyHandlersReachEveryKindOfControlByName) {
     EXPECT_EQ(w.PageControlPrg->currentIndex(), 0);
 
     EXPECT_EQ(c.Find("NoSuchControl"), nullptr);
+    EXPECT_EQ(c.Missing(), std::vector<std::string>{"NoSuchControl"});
+}
+
+// Every chip of the table through the chip button, the configuration
+// refresh, "Show Configuration Setting" and a read-information report: every
+// control the family tables name exists, and each family's panel shows.
+TEST_F(ProgramFixture, EveryChipSetsUpItsFamilyOnControlsThatExist) {
+    Start(Edition::English, false);
+    TDravikATProg& w = W();
+    int chips = 0;
+    const auto table = ChipSeriesTable();
+    for (int si = 0; si < int(table.size()); ++si) {
+        for (int ci = 0; ci < int(table[std::size_t(si)].Chips.size()); ++ci) {
+            const std::string name(table[std::size_t(si)].Chips[std::size_t(ci)]);
+            Choice().ShowChipSelect = [&](std::string& chosen) {
+                ApplyChipChoice(Ctx(), si, ci, name);
+                chosen = name;
+                return true;
+            };
+            w.DevButton->click();
+            ++chips;
+            const std::uint8_t f = S().FamilyCode;
+            w.ShowConfigurationSetting1->trigger();
+            const ReadReport r = ReadInfoReportFor(f);
+            if (r != ReadReport::None) {
+                TChannel& c = Ctx().Ch(1);
+                c.RxPacket.fill(0x41);
+                c.RxPacketLen = 2000;
+                if (auto& report = program->FamilyHandlers().Reads[std::size_t(r)])
+                    (void)report(Ctx(), program->Controls(), 1);
+            }
+            const bool updi = f == 0x70 || f == 0x74 || f == 0x78;
+            EXPECT_EQ(!w.PanelUPDI->isHidden(), updi) << name;
+        }
+    }
+    EXPECT_EQ(chips, kChipNameCount);
+    EXPECT_TRUE(program->Controls().Missing().empty()) << program->Controls().Missing().front();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
 }
 
 }  // namespace
