@@ -38,18 +38,26 @@ std::uint32_t UserSignatureViewBase(std::uint8_t familyCode) {
 }
 
 std::size_t UserSignatureRows(const TChipSettings& s) {
+    std::size_t rows = 0;
     switch (s.FamilyCode) {
     case 0xA0:
-        return 16;
+        rows = 16;
+        break;
     case 0xA8:
-        return 32;
+        rows = 32;
+        break;
     case 0x70:
     case 0x78:
     case 0x74:
-        return s.EepromPageSize / 16u;
+        rows = s.EepromPageSize / 16u;
+        break;
     default:
-        return s.FlashPageSize / 16u;
+        rows = s.FlashPageSize / 16u;
+        break;
     }
+    // The page sizes come from the chip table, a project file or a unit; the
+    // view never names a row the user-row image does not hold.
+    return std::min(rows, kUserRowImageSize / 16u);
 }
 
 HexLayout FlashViewLayout(const TChipSettings& s, std::int64_t start, std::int64_t end) {

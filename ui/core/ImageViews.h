@@ -37,6 +37,8 @@ inline constexpr const char* kSummaryRule = "...................................
 // Where the user-signature view and files place the user row.
 std::uint32_t UserSignatureBase(std::uint8_t familyCode);      // files: 0x804000 for SAM D/L ...
 std::uint32_t UserSignatureViewBase(std::uint8_t familyCode);  // view labels: 0x1300, 0x1080 or 0
+// Rows of the user-signature view: by family and page size, never more than
+// the user-row image holds.
 std::size_t UserSignatureRows(const TChipSettings& s);
 
 // The layouts the views get (tested as tables).
