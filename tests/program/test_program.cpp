@@ -21,6 +21,7 @@
 #include "AppPaths.h"
 #include "ChipChoice.h"
 #include "ChipSelectATx.h"
+#include "FormControlsUi.h"
 #include "FtdiPortLister.h"
 #include "Dialogs.h"
 #include "Gauge.h"
@@ -122,6 +123,51 @@ TEST_F(ProgramTest, UnplugDuringAnOperationEndsItAsFailed) {
     EXPECT_EQ(ctx.Ch(1).Found, 0);
     EXPECT_EQ(ctx.Ch(1).State, csIdle);
     EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
+}
+
+// Read chip information on a simulated unit prints the family's report: the
+// lines the family's routine gives for the unit's answer, unstamped, after
+// the command's start line.
+TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
+    sim::SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    ports.ports = {unit.PortPath()};
+    TProgram program(Edition::English, dialogs, ports);
+    program.SetDelay([](int) {});
+    DvtContext& ctx = program.Context();
+    TDravikATProg& w = program.MainWindow();
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
+    for (const char* chip : {"ATtiny10", "ATmega328P", "ATxmega128A1", "ATtiny1604x", "ATmega4809", "AVR128DA48",
+                             "ATSAMD21G18A", "ATSAMC20E18", "ATSAME54x20Axx", "ATSAM4LC4CA-xxx", "ATSAM4S16CA-xxx",
+                             "ATSAMG55J19A-MU"}) {
+        const auto at = FindChip(chip);
+        ASSERT_TRUE(at.has_value()) << chip;
+        program.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
+            ApplyChipChoice(ctx, at->Series, at->Index, chip);
+            chosen = chip;
+            return true;
+        };
+        w.DevButton->click();
+        const int before = int(w.InfoLines().size());
+        w.ReadSTM32xChipID1->trigger();
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 3000)) << chip;
+        EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip;
+        const ReadReport r = ReadInfoReportFor(ctx.ChipSettings.FamilyCode);
+        ASSERT_NE(r, ReadReport::None) << chip;
+        const auto& report = program.FamilyHandlers().Reads[std::size_t(r)];
+        if (!report) {
+            ADD_FAILURE() << chip << ": no report for " << ReadReportName(r);
+            continue;
+        }
+        const Lines want = report(ctx, program.Controls(), 1);
+        EXPECT_FALSE(want.empty()) << chip;
+        const QStringList lines = w.InfoLines().mid(before + 1);  // after the start line
+        QStringList wanted;
+        for (const std::string& l : want) wanted << QString::fromStdString(l);
+        EXPECT_EQ(lines.mid(0, wanted.size()), wanted) << chip;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // Intel HEX records of `data` from address 0, 16 bytes a line.
