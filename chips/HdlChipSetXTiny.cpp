@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "FamilySetupSteps.h"
 #include "FormatText.h"
 
 namespace dvt {
@@ -83,14 +84,7 @@ void ShowUpdiLayout(const DvtContext& ctx, IFormControls& c) {
 
     const std::string load = "Load User Data from File";
     const std::string save = "Save User Data to File";
-    c.SetCaption("MenuLoadUser", load);
-    c.SetCaption("MenuSaveUser", save);
-
-    c.SetVisible("N3", true);
-    c.SetVisible("LoadUserSigFile1", true);
-    c.SetVisible("SaveUserSigFile1", true);
-    c.SetCaption("LoadUserSigFile1", load);
-    c.SetCaption("SaveUserSigFile1", save);
+    ShowUserSignatureMenus(c, load, save, true);
 }
 
 // --- report helpers --------------------------------------------------------

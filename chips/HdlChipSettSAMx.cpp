@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "FamilySetupSteps.h"
 #include "FormatText.h"
 
 namespace dvt {
@@ -63,24 +64,12 @@ void ShowSwdLayout(DvtContext& ctx, IFormControls& c, SwdLayout l) {
 
     c.ShowUserSignature();
 
-    c.SetValue("SpinEditSclkTim", 2000);
-    c.SetVisible("SpinEditSclkTim", false);
-    c.SetVisible("ComBoxPDISpd", true);
-    c.SetItemIndex("ComBoxPDISpd", 0);
+    UseSpeedList(c, 2000, 0);
 
     c.SetCaption("LabelClkSpd",
                  ctx.LanguageChinese == 1 ? "SWD速度选择(KHZ)：     " : "SWD SWCLK Select(KHZ):");
 
-    if (l.userPageMenuItems) {
-        c.SetCaption("MenuLoadUser", kLoadUserPage);
-        c.SetCaption("MenuSaveUser", kSaveUserPage);
-    }
-
-    c.SetVisible("N3", true);
-    c.SetVisible("LoadUserSigFile1", true);
-    c.SetVisible("SaveUserSigFile1", true);
-    c.SetCaption("LoadUserSigFile1", kLoadUserPage);
-    c.SetCaption("SaveUserSigFile1", kSaveUserPage);
+    ShowUserSignatureMenus(c, kLoadUserPage, kSaveUserPage, l.userPageMenuItems);
 }
 
 // ---------------------------------------------------------------- reports

@@ -1,5 +1,6 @@
 #include "HdlChipSettXMega.h"
 
+#include "FamilySetupSteps.h"
 #include "FormatText.h"
 
 namespace dvt {
@@ -34,20 +35,11 @@ void SetupXmega(DvtContext& ctx, IFormControls& c) {
     c.SetVisible("TabSheetUsrSig", true);
     c.SetItemIndex("PageControlPrg", 1);
     c.ShowUserSignature();
-    c.SetValue("SpinEditSclkTim", 2000);
-    c.SetVisible("SpinEditSclkTim", false);
-    c.SetVisible("ComBoxPDISpd", true);
-    c.SetItemIndex("ComBoxPDISpd", 4);  // "Speed Level 5"
+    UseSpeedList(c, 2000, 4);  // "Speed Level 5"
     c.SetCaption("LabelClkSpd", ctx.LanguageChinese == 1 ? "PDI速度选择(KHZ)：     " : "PDI Speed Select(KHZ):  ");
     const std::string load = "Load User Signature Data from File";
     const std::string save = "Save User Signature Data to File";
-    c.SetCaption("MenuLoadUser", load);
-    c.SetCaption("MenuSaveUser", save);
-    c.SetVisible("N3", true);
-    c.SetVisible("LoadUserSigFile1", true);
-    c.SetVisible("SaveUserSigFile1", true);
-    c.SetCaption("LoadUserSigFile1", load);
-    c.SetCaption("SaveUserSigFile1", save);
+    ShowUserSignatureMenus(c, load, save, true);
 }
 
 Lines ShowXmegaFuseEdits(DvtContext& ctx, IFormControls& c) {
