@@ -9,6 +9,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "ATxComRT.h"
 #include "FormatText.h"
@@ -95,7 +96,8 @@ bool PlaceFlashRecord(DvtContext& ctx, std::uint64_t a, std::span<const std::uin
 // Splits text into lines at LF and drops a CR before it. A line's content
 // ends at its first CR, as the text-file reader takes it; the record parsers
 // never accept a CR among the characters they read (it is no digit), so only
-// the short-line and end-record tests look for one.
+// the short-line and end-record tests look for one. A line longer than
+// kMaxTextLine comes as overlong, with its first kMaxTextLine characters.
 template <typename OnLine>
 void ForEachLine(std::string_view text, OnLine&& onLine) {
     const char* p = text.data();
@@ -105,8 +107,54 @@ void ForEachLine(std::string_view text, OnLine&& onLine) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
         const char* lineEnd = nl ? nl : end;
         if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
-        if (!onLine(++lineNo, std::string_view(p, std::size_t(lineEnd - p)))) return;
+        const std::size_t n = std::size_t(lineEnd - p);
+        if (!onLine(++lineNo, std::string_view(p, std::min(n, kMaxTextLine)), n > kMaxTextLine)) return;
         p = nl ? nl + 1 : end;
+    }
+}
+
+// The same over a file, read in blocks: at most one block and one line are
+// held, whatever the file's size or its longest line.
+template <typename OnLine>
+void ForEachFileLine(const RegularFile& file, OnLine&& onLine) {
+    constexpr std::size_t kBlock = 256 * 1024;
+    std::vector<char> buf(kBlock + kMaxTextLine + 2);
+    std::size_t held = 0;  // bytes of the current line at the start of buf
+    std::uint64_t offset = 0;
+    int lineNo = 0;
+    bool skipping = false;  // inside an overlong line that was already reported
+    auto emit = [&](const char* p, std::size_t n) {
+        if (n && p[n - 1] == '\r') --n;
+        return onLine(++lineNo, std::string_view(p, std::min(n, kMaxTextLine)), n > kMaxTextLine);
+    };
+    for (;;) {
+        const std::size_t got =
+            file.ReadAt(offset, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buf.data() + held), kBlock));
+        offset += got;
+        const char* p = buf.data();
+        const char* const end = buf.data() + held + got;
+        const char* scan = buf.data() + held;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(scan, '\n', std::size_t(end - scan)));
+            if (!nl) break;
+            if (skipping)
+                skipping = false;
+            else if (!emit(p, std::size_t(nl - p)))
+                return;
+            p = scan = nl + 1;
+        }
+        std::size_t rest = std::size_t(end - p);
+        if (got == 0) {
+            if (rest && !skipping) emit(p, rest);
+            return;
+        }
+        if (!skipping && rest > kMaxTextLine + 1) {
+            if (!emit(p, rest)) return;
+            skipping = true;
+        }
+        if (skipping) rest = 0;
+        std::memmove(buf.data(), p, rest);
+        held = rest;
     }
 }
 
@@ -122,20 +170,20 @@ bool IsRecord(std::string_view line, std::string_view record) {
 
 std::int32_t ClampAddress(std::uint64_t v) { return std::int32_t(std::uint32_t(std::min<std::uint64_t>(v, 0xFFFFFFFFu))); }
 
-template <typename Parse>
-LoadEnd LoadText(IDialogs& dialogs, std::string_view text, bool hexEndRecords, std::int32_t& sum,
+template <typename Lines, typename Parse>
+LoadEnd LoadText(IDialogs& dialogs, Lines&& forEachLine, bool hexEndRecords, std::int32_t& sum,
                  std::int32_t& highest, std::int32_t& lowest, RecordPlacement placement, Parse&& parse) {
     TextLoadState st;
     st.Placement = placement;
     st.Sum = std::uint32_t(sum);
     LoadEnd result = LoadEnd::Completed;
-    ForEachLine(text, [&](int lineNo, std::string_view line) {
-        if (IsShortLine(line)) return true;
+    forEachLine([&](int lineNo, std::string_view line, bool overlong) {
+        if (!overlong && IsShortLine(line)) return true;
         // Both end records have a count of 00; test that first.
         if (hexEndRecords && line[1] == '0' && line[2] == '0' &&
             (IsRecord(line, ":00000001FF") || IsRecord(line, ":00FFFF0101")))
             return false;
-        const int r = parse(line, st);
+        const int r = overlong ? int(reChecksum) : parse(line, st);
         sum = std::int32_t(st.Sum);
         lowest = ClampAddress(st.Lowest);
         highest = ClampAddress(st.Highest);
@@ -155,34 +203,53 @@ LoadEnd LoadText(IDialogs& dialogs, std::string_view text, bool hexEndRecords, s
 FileIoError::FileIoError(std::string path, const std::string& reason)
     : std::runtime_error("\"" + path + "\": " + reason), path_(std::move(path)) {}
 
-FileBytes ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileIoError(path, std::strerror(errno));
+RegularFile::RegularFile(const std::string& path) : path_(path) {
+    // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw FileIoError(path, std::strerror(errno));
     struct stat sb {};
-    // One byte more than the size, so that the end is seen in one pass; the
-    // buffer is not cleared first (every byte used is read).
-    std::size_t capacity = 65536;
-    if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) capacity = std::size_t(sb.st_size) + 1;
-    FileBytes f;
-    f.data.reset(new std::uint8_t[capacity]);
-    for (;;) {
-        if (f.size == capacity) {
-            capacity *= 2;
-            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
-            std::memcpy(bigger.get(), f.data.get(), f.size);
-            f.data = std::move(bigger);
-        }
-        const ssize_t n = ::read(fd, f.data.get() + f.size, capacity - f.size);
+    if (::fstat(fd_, &sb) != 0) {
+        const int e = errno;
+        ::close(fd_);
+        throw FileIoError(path, std::strerror(e));
+    }
+    if (!S_ISREG(sb.st_mode)) {
+        ::close(fd_);
+        throw FileIoError(path, S_ISDIR(sb.st_mode) ? "is a folder, not a file" : "is not a regular file");
+    }
+    size_ = std::uint64_t(sb.st_size);
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            throw FileIoError(path, std::strerror(e));
+            throw FileIoError(path_, std::strerror(errno));
         }
         if (n == 0) break;
-        f.size += std::size_t(n);
+        done += std::size_t(n);
     }
-    ::close(fd);
+    return done;
+}
+
+void RequireRegularFile(const std::string& path) { RegularFile check(path); }
+
+FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+    const RegularFile file(path);
+    if (file.Size() > maxBytes) throw FileIoError(path, "file too large");
+    // One byte more than the size, so that a file that grew is seen; the
+    // buffer is not cleared first (every byte used is read).
+    FileBytes f;
+    const std::size_t capacity = std::size_t(file.Size()) + 1;
+    f.data.reset(new std::uint8_t[capacity]);
+    f.size = file.ReadAt(0, {f.data.get(), capacity});
+    if (f.size > maxBytes) throw FileIoError(path, "file too large");
     return f;
 }
 
@@ -264,6 +331,7 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
     switch (t) {
     case '0':
     case '5':
+    case '6':  // 24-bit record count, written past 65,535 data records
     case '7':
     case '8':
     case '9':
@@ -330,34 +398,50 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
 LoadEnd LoadHexText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
                     std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
                     RecordPlacement placement) {
-    return LoadText(dialogs, text, true, sum, highest, lowest, placement, [&](std::string_view line, TextLoadState& st) {
-        return ParseHexRecord(ctx, line, offset, buffer, st);
-    });
+    return LoadText(
+        dialogs, [&](auto&& onLine) { ForEachLine(text, onLine); }, true, sum, highest, lowest, placement,
+        [&](std::string_view line, TextLoadState& st) { return ParseHexRecord(ctx, line, offset, buffer, st); });
 }
 
 LoadEnd LoadHexFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
                     std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest, std::int32_t& lowest,
                     RecordPlacement placement) {
-    const auto bytes = ReadWholeFile(path);
-    return LoadHexText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest, placement);
+    const RegularFile file(path);
+    return LoadText(
+        dialogs, [&](auto&& onLine) { ForEachFileLine(file, onLine); }, true, sum, highest, lowest, placement,
+        [&](std::string_view line, TextLoadState& st) { return ParseHexRecord(ctx, line, offset, buffer, st); });
 }
 
 LoadEnd LoadSRecordText(DvtContext& ctx, IDialogs& dialogs, std::string_view text, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
                         std::int32_t& lowest,
                         RecordPlacement placement) {
-    return LoadText(dialogs, text, false, sum, highest, lowest, placement, [&](std::string_view line, TextLoadState& st) {
-        return ParseSRecord(ctx, dialogs, line, offset, buffer, st);
-    });
+    return LoadText(
+        dialogs, [&](auto&& onLine) { ForEachLine(text, onLine); }, false, sum, highest, lowest, placement,
+        [&](std::string_view line, TextLoadState& st) { return ParseSRecord(ctx, dialogs, line, offset, buffer, st); });
 }
 
 LoadEnd LoadSRecordFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::uint32_t offset,
                         std::span<std::uint8_t> buffer, std::int32_t& sum, std::int32_t& highest,
                         std::int32_t& lowest,
                         RecordPlacement placement) {
-    const auto bytes = ReadWholeFile(path);
-    return LoadSRecordText(ctx, dialogs, bytes.Text(), offset, buffer, sum, highest, lowest, placement);
+    const RegularFile file(path);
+    return LoadText(
+        dialogs, [&](auto&& onLine) { ForEachFileLine(file, onLine); }, false, sum, highest, lowest, placement,
+        [&](std::string_view line, TextLoadState& st) { return ParseSRecord(ctx, dialogs, line, offset, buffer, st); });
 }
+
+namespace {
+void ReportBinaryCut(DvtContext& ctx, IDialogs& dialogs, const std::string& name, std::uint64_t size, std::size_t n) {
+    const std::string_view fmt =
+        ctx.LanguageChinese
+            ? std::string_view("文件 %s 有 %d 字节，超出缓冲区：只载入前 %d 字节，其余已截去。")
+            : std::string_view("File %s holds %d bytes, more than the buffer: only the first %d bytes were "
+                               "loaded, the rest was cut.");
+    dialogs.MessageBox(MsgKind::Warning, std::string(kAppCaption),
+                       FormatText(fmt, {name, (unsigned long long)size, (unsigned long long)n}));
+}
+}  // namespace
 
 std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const std::uint8_t> data,
                            std::span<std::uint8_t> buffer, std::int32_t& endIndex, std::int32_t& sum,
@@ -366,22 +450,21 @@ std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const s
     if (n) std::memcpy(buffer.data(), data.data(), n);
     sum = std::int32_t(std::uint32_t(sum) + ByteSum(data.first(n)));
     endIndex = std::int32_t(n) - 1;
-    if (n < data.size()) {
-        const std::string_view fmt =
-            ctx.LanguageChinese
-                ? std::string_view("文件 %s 有 %d 字节，超出缓冲区：只载入前 %d 字节，其余已截去。")
-                : std::string_view("File %s holds %d bytes, more than the buffer: only the first %d bytes were "
-                                   "loaded, the rest was cut.");
-        dialogs.MessageBox(MsgKind::Warning, std::string(kAppCaption),
-                           FormatText(fmt, {name, (unsigned long long)data.size(), (unsigned long long)n}));
-    }
+    if (n < data.size()) ReportBinaryCut(ctx, dialogs, name, data.size(), n);
     return n;
 }
 
 std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string& path, std::span<std::uint8_t> buffer,
                            std::int32_t& endIndex, std::int32_t& sum) {
-    const auto bytes = ReadWholeFile(path);
-    return LoadBinaryData(ctx, dialogs, bytes.Bytes(), buffer, endIndex, sum, path);
+    const RegularFile file(path);
+    // Straight into the destination; one byte past it tells a cut file.
+    std::array<std::uint8_t, 1> more{};
+    const std::size_t n = file.ReadAt(0, buffer);
+    const bool cut = n == buffer.size() && file.ReadAt(n, more) != 0;
+    sum = std::int32_t(std::uint32_t(sum) + ByteSum(buffer.first(n)));
+    endIndex = std::int32_t(n) - 1;
+    if (cut) ReportBinaryCut(ctx, dialogs, path, std::max<std::uint64_t>(file.Size(), n + 1), n);
+    return n;
 }
 
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,

@@ -1,10 +1,11 @@
 // Target-file readers: Intel HEX, Motorola S-record and raw binary files into
 // the images, binary saves, and the byte sum and check value of an image range.
 //
-// The readers work on bytes in memory; the *File forms are thin wrappers that
-// read the whole file first. A file that cannot be opened, read or written
-// throws FileIoError, which the command that called the reader reports (the
-// command is abandoned there). Every destination is a sized span: a byte whose
+// The readers work on bytes in memory; the *File forms read only what they
+// can use: text files line by line with a bounded line, binary files up to
+// their destination. A file that cannot be opened, read or written, or that
+// is no regular file (a FIFO, a device, a folder), throws FileIoError, which
+// the command that called the reader reports (the command is abandoned there). Every destination is a sized span: a byte whose
 // index falls outside its destination is never stored, and the record reports
 // error 15.
 #pragma once
@@ -27,9 +28,10 @@ namespace dvt {
 enum RecordError : int {
     reOk = 0,
     reNoStartMark = 1,   // line does not begin with ':' or 'S'
-    reSRecordType = 2,   // S4, S6 or a type that is not a digit
+    reSRecordType = 2,   // S4 or a type that is not a digit
     reBaseAddress = 3,   // type 2 or 4 record with a non-zero address field
-    reChecksum = 4,      // checksum wrong, line shorter than its count, or a non-hex digit
+    reChecksum = 4,      // checksum wrong, line shorter than its count, a non-hex digit, or a line
+                         // longer than kMaxTextLine
     reHexType = 5,       // unsupported Intel HEX record type
     reOutOfImage = 15,   // bytes beyond FlashEnd or beyond their destination (not stored)
     reOutOfChip = 20,    // S-record address at or above 0x860000
@@ -45,6 +47,32 @@ private:
     std::string path_;
 };
 
+// An open regular file. Opening never waits (a FIFO is refused, not read).
+class RegularFile {
+public:
+    // Throws FileIoError when the file cannot be opened or is not a regular file.
+    explicit RegularFile(const std::string& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    std::uint64_t Size() const { return size_; }
+    const std::string& Path() const { return path_; }
+    // Reads up to out.size() bytes at offset; fewer only at the end of the
+    // file. Throws FileIoError on a read error.
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+// Throws FileIoError unless path names a regular file that can be opened.
+void RequireRegularFile(const std::string& path);
+
+// Longest line the text readers take; a longer line is a bad line.
+inline constexpr std::size_t kMaxTextLine = 65536;
+
 // The whole content of a file.
 struct FileBytes {
     std::unique_ptr<std::uint8_t[]> data;
@@ -52,8 +80,8 @@ struct FileBytes {
     std::span<const std::uint8_t> Bytes() const { return {data.get(), size}; }
     std::string_view Text() const { return {reinterpret_cast<const char*>(data.get()), size}; }
 };
-// Throws FileIoError.
-FileBytes ReadWholeFile(const std::string& path);
+// Throws FileIoError; also for a file larger than maxBytes.
+FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes = std::size_t(64) << 20);
 
 // Where flash-rule records of a text file go in their buffer. Windowed: a
 // record at or above the load offset goes to index address - offset (the
@@ -84,7 +112,8 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
 
 enum class LoadEnd { Completed, Aborted };
 
-// Reads every line (Intel HEX stops at its end record). A bad line opens
+// Reads every line (Intel HEX stops at its end record); a line longer than
+// kMaxTextLine is a bad line (error 4). A bad line opens
 // "Line %d Data Error : %d." with OK (go on) and Abort (stop; what was read
 // stands). `sum` is added to; `highest` and `lowest` are written after every
 // parsed line.

@@ -1,6 +1,7 @@
 #include "ParseELF.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "DVxParsFileAT.h"
@@ -14,51 +15,110 @@ constexpr std::size_t kElfHeaderSize = 52;
 constexpr std::size_t kProgramHeaderFields = 32;
 constexpr std::uint32_t kMaxProgramHeaders = 64;
 
-std::uint32_t Rd16(std::span<const std::uint8_t> b, std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8; }
-std::uint32_t Rd32(std::span<const std::uint8_t> b, std::size_t at) { return Rd16(b, at) | Rd16(b, at + 2) << 16; }
+std::uint32_t Rd16(const std::uint8_t* b) { return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8; }
+std::uint32_t Rd32(const std::uint8_t* b) { return Rd16(b) | Rd16(b + 2) << 16; }
 
-int CheckHeader(std::span<const std::uint8_t> file) {
-    if (file.size() < kElfHeaderSize) return elfTooShort;
-    if (file[0] != 0x7F) return elfNoMagic;
-    if (file[1] != 'E' || file[2] != 'L' || file[3] != 'F') return elfNotElf;
-    if (file[4] != 1) return elfNot32Bit;
-    if (file[5] != 1) return elfNotLittleEndian;
+// The file's bytes by offset: the ELF reader never holds more than a header
+// and the part of a segment that has a destination.
+class ElfSource {
+public:
+    virtual ~ElfSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Reads out.size() bytes at offset, fewer at the end of the file.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+};
+
+class MemorySource : public ElfSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> b) : b_(b) {}
+    std::uint64_t Size() const override { return b_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        if (offset >= b_.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(out.size(), b_.size() - std::size_t(offset));
+        if (n) std::memcpy(out.data(), b_.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> b_;
+};
+
+class FileSource : public ElfSource {
+public:
+    explicit FileSource(const RegularFile& f) : f_(f) {}
+    std::uint64_t Size() const override { return f_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        return f_.ReadAt(offset, out);
+    }
+
+private:
+    const RegularFile& f_;
+};
+
+int CheckHeader(const std::uint8_t* h, std::size_t n) {
+    if (n < kElfHeaderSize) return elfTooShort;
+    if (h[0] != 0x7F) return elfNoMagic;
+    if (h[1] != 'E' || h[2] != 'L' || h[3] != 'F') return elfNotElf;
+    if (h[4] != 1) return elfNot32Bit;
+    if (h[5] != 1) return elfNotLittleEndian;
     return elfOk;
 }
 
-}  // namespace
+std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += p[i];
+    return s;
+}
 
-int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<const std::uint8_t> file) {
+int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& file) {
     ctx.FuseDataLoaded = 0;
     ctx.LockDataLoaded = 0;
     int lastError = elfOk;
+    // One box per file: a damaged table would otherwise give one per header.
     auto report = [&](int code) {
+        if (lastError == elfOk)
+            dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), FormatText(kElfErrorText, {code}));
         lastError = code;
-        dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), FormatText(kElfErrorText, {code}));
     };
 
-    if (const int code = CheckHeader(file)) {
+    std::array<std::uint8_t, kElfHeaderSize> header{};
+    const std::size_t headerBytes = file.ReadAt(0, header);
+    if (const int code = CheckHeader(header.data(), headerBytes)) {
         report(code);
         ApplyConfigSectionData(ctx, dialogs);
         return lastError;
     }
 
-    const std::uint64_t phoff = Rd32(file, 28);
-    const std::uint32_t phentsize = Rd16(file, 42);
-    const std::uint32_t phnum = std::min(Rd16(file, 44), kMaxProgramHeaders);
+    const std::uint64_t phoff = Rd32(&header[28]);
+    const std::uint32_t phentsize = Rd16(&header[42]);
+    const std::uint32_t phnumAll = Rd16(&header[44]);
+    std::uint32_t phnum = std::min(phnumAll, kMaxProgramHeaders);
     std::uint32_t sum = std::uint32_t(ctx.FileChecksum);
     bool anyFlash = false;
     std::uint64_t flashEnd = 0;
 
+    if (phnumAll == 0) {
+        dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption),
+                           ctx.LanguageChinese ? kElfNoSegmentTextCh : kElfNoSegmentText);
+        ApplyConfigSectionData(ctx, dialogs);
+        return elfNoSegment;
+    }
+    if (phentsize < kProgramHeaderFields) {
+        report(elfTruncated);
+        phnum = 0;
+    }
+
+    std::array<std::uint8_t, 64 * 1024> scratch;
     for (std::uint32_t i = 0; i < phnum; ++i) {
         const std::uint64_t entry = phoff + std::uint64_t(i) * phentsize;
-        if (entry + kProgramHeaderFields > file.size()) {
+        std::array<std::uint8_t, kProgramHeaderFields> ph{};
+        if (file.ReadAt(entry, ph) < ph.size()) {
             report(elfTruncated);
             break;
         }
-        const std::uint32_t pOffset = Rd32(file, std::size_t(entry + 4));
-        const std::uint32_t pPaddr = Rd32(file, std::size_t(entry + 12));
-        const std::uint32_t pFilesz = Rd32(file, std::size_t(entry + 16));
+        const std::uint32_t pOffset = Rd32(&ph[4]);
+        const std::uint32_t pPaddr = Rd32(&ph[12]);
+        const std::uint32_t pFilesz = Rd32(&ph[16]);
         if (pFilesz == 0) continue;  // nothing in the file (.bss)
 
         std::span<std::uint8_t> dest;
@@ -103,17 +163,29 @@ int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<co
             break;
         }
 
-        const std::size_t avail =
-            pOffset < file.size() ? std::min<std::size_t>(pFilesz, file.size() - pOffset) : std::size_t(0);
-        const auto bytes = file.subspan(std::min<std::size_t>(pOffset, file.size()), avail);
-        for (std::uint8_t b : bytes) sum += b;
-        ctx.FileChecksum = std::int32_t(sum);
-
+        const std::uint64_t size = file.Size();
+        const std::size_t avail = pOffset < size ? std::size_t(std::min<std::uint64_t>(pFilesz, size - pOffset)) : 0;
+        // The part with a destination goes straight there; the rest is only
+        // summed, a block at a time.
         const std::size_t stored = index < 0 || index >= std::int64_t(dest.size())
                                        ? 0
-                                       : std::min<std::size_t>(bytes.size(), dest.size() - std::size_t(index));
-        if (stored) std::memcpy(dest.data() + index, bytes.data(), stored);
-        if (stored < bytes.size()) report(elfOutOfImage);
+                                       : std::min<std::size_t>(avail, dest.size() - std::size_t(index));
+        std::size_t done = 0;
+        if (stored) {
+            const std::size_t got = file.ReadAt(pOffset, dest.subspan(std::size_t(index), stored));
+            sum += ByteSum(dest.data() + index, got);
+            done = got;
+        }
+        while (done < avail) {
+            const std::size_t want = std::min(scratch.size(), avail - done);
+            const std::size_t got = file.ReadAt(std::uint64_t(pOffset) + done, std::span(scratch).first(want));
+            if (got == 0) break;
+            sum += ByteSum(scratch.data(), got);
+            done += got;
+        }
+        ctx.FileChecksum = std::int32_t(sum);
+
+        if (stored < avail) report(elfOutOfImage);
         if (avail < pFilesz) {
             report(elfTruncated);
             // Configuration bytes past the end would leave stale bytes in the
@@ -126,9 +198,15 @@ int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<co
     return lastError;
 }
 
+}  // namespace
+
+int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<const std::uint8_t> file) {
+    return LoadElf(ctx, dialogs, log, MemorySource(file));
+}
+
 int LoadElfFile(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const std::string& path) {
-    const auto bytes = ReadWholeFile(path);
-    return LoadElfImage(ctx, dialogs, log, bytes.Bytes());
+    const RegularFile file(path);
+    return LoadElf(ctx, dialogs, log, FileSource(file));
 }
 
 void ApplyConfigSectionData(DvtContext& ctx, IDialogs& dialogs) {

@@ -21,19 +21,25 @@ enum ElfError : int {
     elfNotElf = 3,           // bytes 1-3 not "ELF"
     elfNot32Bit = 4,         // class is not 32-bit
     elfNotLittleEndian = 5,  // data encoding is not little-endian
-    elfTruncated = 6,        // a segment or the program header table runs past the end of the file
+    elfTruncated = 6,        // a segment or the program header table runs past the end of the file,
+                             // or the table's entries are shorter than a program header
+    elfNoSegment = 7,        // no program header at all (a relocatable object): its own box
     elfOutOfImage = 15,      // segment bytes outside their destination (not stored)
 };
 
 inline constexpr const char* kElfErrorText = "File Error,Code=%d!";
+inline constexpr const char* kElfNoSegmentText =
+    "The ELF file has no program segments (an object file, not a linked program): nothing was loaded.";
+inline constexpr const char* kElfNoSegmentTextCh = "ELF 文件没有程序段（是目标文件，不是链接好的程序）：未载入任何数据。";
 inline constexpr const char* kConfigNotSupportedText = "Not Supportted, Please Check Config Data!";
 
 // Loads an ELF file held in memory into ctx's images (FileChecksum is added
 // to, ImageEnd set from the flash segments), then runs ApplyConfigSectionData
-// unless a configuration segment was cut short. Returns the last error code
-// shown (0 when none).
+// unless a configuration segment was cut short. At most one error box per
+// file; returns the last error code met (0 when none).
 int LoadElfImage(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, std::span<const std::uint8_t> file);
-// Reads the file first; throws FileIoError when it cannot be read.
+// Reads the headers and segments by offset; throws FileIoError when the file
+// cannot be read or is no regular file.
 int LoadElfFile(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const std::string& path);
 
 // Copies the fuse and lock bytes of ConfigData into ChipSettings by family

@@ -1,5 +1,6 @@
 #include "FormatText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::string FmtArg::Text() const {
 }
 
 namespace {
+
+// A message's widest sensible field; a damaged language file's "%9999d" would
+// otherwise make every field kilobytes long.
+constexpr int kMaxFieldWidth = 64;
 
 std::string Digits(std::uint64_t v, unsigned base) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -63,7 +68,7 @@ std::string FormatText(std::string_view fmt, std::initializer_list<FmtArg> args)
             bool any = false;
             v = 0;
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
-                v = v >= 1000 ? 10000 : v * 10 + (fmt[i] - '0');
+                v = std::min(v * 10 + (fmt[i] - '0'), kMaxFieldWidth);
                 ++i;
                 any = true;
             }

@@ -3,7 +3,8 @@
 // (upper-case digits), %%, a '-' flag, a width and a precision (the minimum
 // digit count for numbers, "0x%0.2x" of 10 gives "0x0A"; the maximum length
 // for texts). A missing argument renders empty; an argument of the other kind
-// is converted; an unknown conversion is kept as written.
+// is converted; an unknown conversion is kept as written. Widths and
+// precisions are capped at 64.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "ProfileFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dvt {
 
@@ -23,11 +26,26 @@ std::string ProfileFile::Fold(std::string_view s) {
 }
 
 ProfileFile ProfileFile::FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return FromText(ss.str());
+    // Never waits on a FIFO nor reads a device: only a regular file of a
+    // language file's size is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat sb {};
+    if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || std::uint64_t(sb.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        return {};
+    }
+    std::string text(std::size_t(sb.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    return FromText(text);
 }
 
 ProfileFile ProfileFile::FromText(std::string_view text) {

@@ -6,6 +6,7 @@
 // and LF both end a line, and a UTF-8 byte-order mark is skipped.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,7 +16,10 @@ namespace dvt {
 class ProfileFile {
 public:
     ProfileFile() = default;
-    // A missing or unreadable file gives an empty profile: every read returns its default.
+    // A missing or unreadable file, one that is no regular file, or one
+    // larger than kMaxFileBytes gives an empty profile (not Loaded): every
+    // read returns its default.
+    static constexpr std::uint64_t kMaxFileBytes = 16u << 20;
     static ProfileFile FromFile(const std::string& path);
     static ProfileFile FromText(std::string_view text);
 

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -309,9 +312,23 @@ bool TDravikATProg::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- program block ----
 
+QTranslator* InstallQtTranslations(Edition edition) {
+    if (edition != Edition::Chinese) return nullptr;
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* qt = new QTranslator(qApp);
+    if (!qt->load(chinese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qt;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(qt);
+    return qt;
+}
+
 int RunProgram(int argc, char** argv, Edition edition) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
+    InstallQtTranslations(edition);
     QtDialogs dialogs;
     // Units can be named from outside (simulated units on pseudo-terminals);
     // the FTDI ports are the default.

@@ -15,6 +15,7 @@
 #include "InfoLog.h"
 #include "LanguageLoader.h"
 
+class QTranslator;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -251,5 +252,10 @@ private:
 // The program block of both editions: application title, the forms in their
 // creation order, the message loop.
 int RunProgram(int argc, char** argv, Edition edition);
+// The Chinese edition shows Qt's own texts (message-box buttons, file
+// dialogs) in Chinese, as a Chinese desktop does. Returns the installed
+// translator (owned by the application); null for the English edition or
+// when Qt's translations are not installed.
+QTranslator* InstallQtTranslations(Edition edition);
 
 }  // namespace dvt

@@ -34,9 +34,15 @@ TEST(FormatText, Table) {
     for (const Row& r : rows) EXPECT_EQ(FormatText(r.fmt, r.args), r.want) << r.fmt;
 }
 
-TEST(FormatText, HugeWidthIsBounded) {
-    const std::string s = FormatText("%999999999d", {1});
-    EXPECT_LE(s.size(), 10001u);
+TEST(FormatText, WidthAndPrecisionAreCapped) {
+    EXPECT_EQ(FormatText("%999999999d", {1}), std::string(63, ' ') + "1");
+    EXPECT_EQ(FormatText("%.9999x", {1}), std::string(63, '0') + "1");
+    EXPECT_EQ(FormatText("%-9999s|", {"ab"}), "ab" + std::string(62, ' ') + "|");
+    EXPECT_EQ(FormatText("%64d", {1}).size(), 64u);
+    // A damaged message made of nothing but wide fields grows at most 64 / 6 times.
+    std::string damaged;
+    for (int i = 0; i < 10000; ++i) damaged += "%9999d";
+    EXPECT_LE(FormatText(damaged, {1, 2, 3}).size(), 10000u * 64);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "ProfileFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dvt {
 namespace {
 
@@ -51,6 +54,20 @@ TEST(ProfileFile, MissingFileKeepsDefaults) {
     const ProfileFile p = ProfileFile::FromFile("/nonexistent/DravikT3x_EN.ini");
     EXPECT_FALSE(p.Loaded());
     EXPECT_EQ(p.ReadString("Messages", "cstTitleTipMsg", "keep"), "keep");
+}
+
+TEST(ProfileFile, NoRegularFileIsReadAsMissing) {
+    // A FIFO would wait for a writer and a device would never end.
+    const std::string dir = ::testing::TempDir() + "profile_fifo_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    const std::string fifo = dir + "/DravikT3x_EN.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir}) {
+        const ProfileFile p = ProfileFile::FromFile(path);
+        EXPECT_FALSE(p.Loaded()) << path;
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(ProfileFile, LongLinesAreNotCut) {

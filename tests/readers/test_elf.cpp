@@ -103,7 +103,8 @@ std::vector<ElfCase> ElfCases() {
          .writes = {{Area::Flash, 0, Bytes(1000, 1)}, {Area::Flash, 0x3E8, Bytes(200, 2)}},
          .log = {kFlashLine, kFlashLine},
          .imageEnd = 0x4AF},
-        {.name = "no program headers", .chip = kMega328P, .file = BuildElf({})},
+        {.name = "no program headers (an object file) says so", .chip = kMega328P, .file = BuildElf({}),
+         .errors = {dvt::elfNoSegment}},
         {.name = "p_offset 0 reads from the first byte of the file",
          .chip = kMega328P,
          .file = withPhoff0,
@@ -152,6 +153,25 @@ std::vector<ElfCase> ElfCases() {
              return b;
          }(),
          .errors = {6}},
+        {.name = "65,535 program headers of size 0 are one damaged table",
+         .chip = kMega328P,
+         .file = [] {
+             Bytes b = BuildElf({{0, {5}}});
+             Put16(b, 42, 0);
+             Put16(b, 44, 0xFFFF);
+             return b;
+         }(),
+         .errors = {6}},
+        {.name = "every segment of a damaged table past the end: one box",
+         .chip = kMega328P,
+         .file = [] {
+             Bytes b = BuildElf({{0, {1}}, {0x100, {2}}, {0x200, {3}}});
+             for (int i = 0; i < 3; ++i) Put32(b, 52 + 32 * i + 4, 0x7FFFFFF0);
+             return b;
+         }(),
+         .errors = {6},
+         .log = {kFlashLine, kFlashLine, kFlashLine},
+         .imageEnd = 0x200},
         {.name = "flash segment cut by the end of the file is reported; loading goes on",
          .chip = kMega328P,
          .file = FirstSegmentCut(),
@@ -214,7 +234,10 @@ TEST_P(ElfTable, Loads) {
     ExpectImages(*ctx, before, c.writes);
     std::vector<std::string> boxes, want;
     for (const auto& s : dlg.shown) boxes.push_back(s.text);
-    for (int e : c.errors) want.push_back(dvt::FormatText(dvt::kElfErrorText, {e}));
+    for (int e : c.errors)
+        want.push_back(e != dvt::elfNoSegment      ? dvt::FormatText(dvt::kElfErrorText, {e})
+                       : ctx->LanguageChinese ? dvt::kElfNoSegmentTextCh
+                                              : dvt::kElfNoSegmentText);
     EXPECT_EQ(boxes, want);
     EXPECT_EQ(r, c.errors.empty() ? 0 : c.errors.back());
     EXPECT_EQ(log.lines, c.log);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <set>
 
 #include "ProfileFile.h"
@@ -233,6 +234,23 @@ TEST_P(ShippedLanguageFile, StartsTheWindowWithItsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ShippedLanguageFile, ::testing::Values("DravikT3x_CH.ini", "DravikT3x_EN.ini"));
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+TEST(QtTranslations, ChineseEditionShowsQtsOwnTextsInChinese) {
+    EXPECT_EQ(InstallQtTranslations(Edition::English), nullptr);
+    QTranslator* qt = InstallQtTranslations(Edition::Chinese);
+    ASSERT_NE(qt, nullptr) << "Qt's translations (qt6-translations-l10n) are missing";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    QCoreApplication::removeTranslator(qt);
+    delete qt;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
 
 }  // namespace
 }  // namespace dvt

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <sys/stat.h>
 
 #include "ATxComRT.h"
 #include "ChipInitSetts.h"
@@ -78,12 +79,22 @@ TFileCommands::TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, 
                              IChipHost* chipHost, Dialogs texts)
     : Digest(&GetFileMD5),
       ctx_(ctx),
-      dialogs_(dialogs),
+      checkedDialogs_(dialogs),
+      dialogs_(checkedDialogs_),
       log_(log),
       host_(host),
       chipHost_(chipHost),
       texts_(std::move(texts)),
       views_(ctx, host, log) {}
+
+std::string TFileCommands::RegularFileDialogs::OpenFileName(const std::string& title, const std::string& filter,
+                                                           const std::string& defaultSuffix) {
+    std::string path = inner_.OpenFileName(title, filter, defaultSuffix);
+    // A missing file is left to the command, which reports it in its place.
+    struct stat sb {};
+    if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) RequireRegularFile(path);
+    return path;
+}
 
 void TFileCommands::ReportFileError(const FileIoError& e) {
     dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), std::string("File error: ") + e.what());
@@ -148,13 +159,9 @@ void TFileCommands::ReadTargetFile(TargetReader reader, const std::string& path)
 }
 
 void TFileCommands::LoadObjectFile(const std::string& path) {
-    // A file that cannot be opened is reported before anything is cleared.
-    if (FILE* f = std::fopen(path.c_str(), "rb"))
-        std::fclose(f);
-    else
-        throw FileIoError(path, std::strerror(errno));
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw FileIoError(path, std::strerror(EISDIR));
+    // A file that cannot be opened, or is no regular file, is reported
+    // before anything is cleared.
+    RequireRegularFile(path);
     // The digest only reads the file: it runs beside the reader and the views.
     auto digest = std::async(std::launch::async, [fn = Digest, path] {
         DigestResult d;

@@ -101,6 +101,28 @@ public:
     std::size_t BinaryStartIndex() const;
 
 private:
+    // The commands' dialogs: a chosen file that exists but is no regular file
+    // (a FIFO, a device, a folder) is refused with the file-error box before
+    // the command clears or reads anything.
+    class RegularFileDialogs : public IDialogs {
+    public:
+        explicit RegularFileDialogs(IDialogs& inner) : inner_(inner) {}
+        MsgResult MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
+                             MsgButtons buttons) override {
+            return inner_.MessageBox(kind, caption, text, buttons);
+        }
+        std::string OpenFileName(const std::string& title, const std::string& filter,
+                                 const std::string& defaultSuffix) override;
+        std::string SaveFileName(const std::string& title, const std::string& filter,
+                                 const std::string& defaultSuffix) override {
+            return inner_.SaveFileName(title, filter, defaultSuffix);
+        }
+        void Beep() override { inner_.Beep(); }
+
+    private:
+        IDialogs& inner_;
+    };
+
     void ReadTargetFile(TargetReader reader, const std::string& path);
     void RefreshFuseEdits();
     struct DigestResult {
@@ -114,6 +136,7 @@ private:
     }
 
     DvtContext& ctx_;
+    RegularFileDialogs checkedDialogs_;
     IDialogs& dialogs_;
     IInfoLog& log_;
     IFileCommandsHost& host_;
