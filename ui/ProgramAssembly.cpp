@@ -22,6 +22,7 @@
 #include "MessageTexts.h"
 #include "ProgConfig.h"
 #include "ProgOptions.h"
+#include "ProjectCommands.h"
 #include "TComm.h"
 
 namespace dvt {
@@ -157,6 +158,9 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
         w, [this] { options_->ParseFuseEdits(); }, [&views] { views.ShowUserSignature(); });
     handlers_ = MakeFamilyHandlers();
     InstallFamilyHandlers(dialogs);
+
+    project_ = std::make_unique<TProjectCommands>(w, *options_, choice, files_->Commands());
+    project_->Bind();
 }
 
 void TProgram::Print(const Lines& lines) {

@@ -28,6 +28,7 @@ class TChipChoice;
 class TComm;
 class TProgCfgForm;
 class TProgOptions;
+class TProjectCommands;
 class TFileCommandsUi;
 class TFormControls;
 
@@ -79,6 +80,7 @@ public:
     TCommands& Commands() { return *commands_; }
     TProgressHandler& Progress() { return *progress_; }
     TFileCommandsUi& FileCommands() { return *files_; }
+    TProjectCommands& ProjectCommands() { return *project_; }
     TFormControls& Controls() { return *controls_; }
     FamilyHandlerSet& FamilyHandlers() { return handlers_; }
     TComm& CommOf(int n) { return *comms_.at(std::size_t(n - 1)); }
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<TProgressHandler> progress_;
     std::array<std::unique_ptr<TComm>, kChannelCount> comms_;
     std::unique_ptr<TFileCommandsUi> files_;
+    std::unique_ptr<TProjectCommands> project_;
     std::unique_ptr<TFormControls> controls_;
     FamilyHandlerSet handlers_;
     TAboutForm* about_ = nullptr;            // owned by the main window

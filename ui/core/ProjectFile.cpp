@@ -1,0 +1,254 @@
+#include "ProjectFile.h"
+
+#include <vector>
+
+#include "ChipSelectATx.h"
+#include "FormatText.h"
+#include "NumberText.h"
+
+namespace dvt {
+
+namespace {
+
+using R = TProjectRecord;
+
+// The file's lines in order; the writer and the parser walk the same list.
+// The optional lines follow the box that the visitor has just written or read.
+template <class V>
+void VisitLayout(V& v) {
+    v.Literal(kProjectHeader, ProjectFault::NotProjectFile);  // 1
+    v.Literal(kProjectChipTag, ProjectFault::NotChipList);    // 2
+    v.Text(&R::ChipName);                                     // 3
+    v.Placeholder();                                          // 4
+    v.Number(&R::FamilyCode);                                 // 5
+    v.Number(&R::ChipIndex);                                  // 6
+    v.Placeholder();                                          // 7
+    v.Number(&R::FlashSize);                                  // 8
+    v.Number(&R::EepromSize);
+    v.Number(&R::FlashPageSize);
+    v.Number(&R::FlashPageCount);
+    v.Number(&R::AppFlashSize);  // 12
+    v.Number(&R::BootSizeKB);
+    v.Number(&R::BootPages);
+    v.Number(&R::OptionFlags);  // 15
+    v.Number(&R::ChipFlags);
+    v.Number(&R::LockByte);
+    v.Number(&R::FuseHigh);
+    v.Number(&R::FuseLow);
+    v.Number(&R::FuseExt);  // 20
+    v.Number(&R::Fuse5);
+    v.Number(&R::Lock16);
+    v.Number(&R::ControlFlags);
+    v.Number(&R::Fuse6);
+    v.Number(&R::Fuse7);  // 25
+    for (int i = 0; i < 6; ++i) v.Placeholder();
+    v.Check(&R::EnAutoProg);  // 32
+    v.Number(&R::SpEditInTim);
+    v.Number(&R::SpEditOfTim);
+    v.Check(&R::ChkBoxVDD);
+    v.Number(&R::SpinEditVddTim);
+    v.Number(&R::SpinEditSclkTim);
+    v.Number(&R::RadioGrpRST);
+    v.Number(&R::ComBoxPDISpd);  // 39
+    v.Placeholder();             // 40
+    v.Check(&R::EnWrtEep);
+    v.Check(&R::CheckBoxSN);
+    if (v.Record().CheckBoxSN) {
+        v.Check(&R::SNOrderChk);
+        v.NumberText(&R::SNEdit, true);
+        v.NumberText(&R::GainEdit, false);
+        v.NumberText(&R::AddrEdit, false);
+    }
+    v.Check(&R::CheckBoxCtrl);
+    if (v.Record().CheckBoxCtrl) v.Number(&R::SpinEditNum);
+    v.Text(&R::TargetPath);
+    v.Text(&R::EndLine);
+}
+
+class Writer {
+public:
+    explicit Writer(const R& r) : r_(r) {}
+    const R& Record() const { return r_; }
+    void Literal(std::string_view text, ProjectFault) { Line(text); }
+    void Text(std::string R::*m) { Line(r_.*m); }
+    void NumberText(std::string R::*m, bool) { Line(r_.*m); }
+    void Placeholder() { Line("0"); }
+    void Check(bool R::*m) { Line(r_.*m ? "1" : "0"); }
+    template <class T>
+    void Number(T R::*m) {
+        Line(std::to_string(static_cast<long long>(r_.*m)));
+    }
+    std::string Take() { return std::move(out_); }
+
+private:
+    void Line(std::string_view text) {
+        out_.append(text);
+        out_.append("\r\n");
+    }
+    const R& r_;
+    std::string out_;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(pos, end - pos);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lines_.push_back(line);
+            pos = end + 1;
+        }
+    }
+    const R& Record() const { return r_; }
+    R& Mutable() { return r_; }
+    const std::optional<ProjectError>& Error() const { return error_; }
+    void Fail(int line, ProjectFault fault, std::string_view text) {
+        if (!error_) error_ = ProjectError{line, fault, std::string(text)};
+    }
+
+    void Literal(std::string_view expected, ProjectFault fault) {
+        if (const auto line = Next(); line && *line != expected) Fail(at_, fault, *line);
+    }
+    void Text(std::string R::*m) {
+        if (const auto line = Next()) r_.*m = std::string(*line);
+    }
+    void NumberText(std::string R::*m, bool isUnsigned) {
+        const auto line = Next();
+        if (!line) return;
+        const bool ok = isUnsigned ? TryStrToUInt(*line).has_value() : TryStrToInt(*line).has_value();
+        if (!ok) return Fail(at_, ProjectFault::NotANumber, *line);
+        r_.*m = std::string(*line);
+    }
+    void Placeholder() { Int(); }
+    void Check(bool R::*m) {
+        const auto line = Next();
+        if (!line) return;
+        if (*line != "1" && *line != "0") return Fail(at_, ProjectFault::NotACheckBox, *line);
+        r_.*m = *line == "1";
+    }
+    template <class T>
+    void Number(T R::*m) {
+        // A byte or 16-bit field keeps the low bits of the number.
+        if (const auto v = Int()) r_.*m = static_cast<T>(*v);
+    }
+
+private:
+    std::optional<std::string_view> Next() {
+        if (error_) return std::nullopt;
+        ++at_;
+        if (std::size_t(at_) > lines_.size()) {
+            Fail(at_, ProjectFault::Truncated, {});
+            return std::nullopt;
+        }
+        return lines_[std::size_t(at_ - 1)];
+    }
+    std::optional<std::int32_t> Int() {
+        const auto line = Next();
+        if (!line) return std::nullopt;
+        const auto v = TryStrToInt(*line);
+        if (!v) Fail(at_, ProjectFault::NotANumber, *line);
+        return v;
+    }
+
+    std::vector<std::string_view> lines_;
+    int at_ = 0;
+    R r_;
+    std::optional<ProjectError> error_;
+};
+
+constexpr int kFamilyLine = 5, kFlashSizeLine = 8, kEepromSizeLine = 9, kFlashPageLine = 10;
+
+}  // namespace
+
+void TakeProjectSettings(const TChipSettings& s, TProjectRecord& r) {
+    r.FamilyCode = s.FamilyCode;
+    r.ChipIndex = s.ChipIndex;
+    r.FlashSize = s.FlashSize;
+    r.EepromSize = s.EepromSize;
+    r.FlashPageSize = s.FlashPageSize;
+    r.FlashPageCount = s.FlashPageCount;
+    r.AppFlashSize = s.AppFlashSize;
+    r.BootSizeKB = s.BootSizeKB;
+    r.BootPages = s.BootPages;
+    r.OptionFlags = s.OptionFlags;
+    r.ChipFlags = s.ChipFlags;
+    r.LockByte = s.LockByte;
+    r.FuseHigh = s.FuseHigh;
+    r.FuseLow = s.FuseLow;
+    r.FuseExt = s.FuseExt;
+    r.Fuse5 = s.Fuse5;
+    r.Lock16 = s.Lock16;
+    r.ControlFlags = s.ControlFlags;
+    r.Fuse6 = s.Fuse6;
+    r.Fuse7 = s.Fuse7;
+}
+
+void StoreProjectIdentity(const TProjectRecord& r, TChipSettings& s) {
+    s.FamilyCode = r.FamilyCode;
+    s.ChipIndex = r.ChipIndex;
+    s.FlashSize = r.FlashSize;
+    s.EepromSize = r.EepromSize;
+    s.FlashPageSize = r.FlashPageSize;
+    s.FlashPageCount = r.FlashPageCount;
+    s.AppFlashSize = r.AppFlashSize;
+    s.BootSizeKB = r.BootSizeKB;
+    s.BootPages = r.BootPages;
+}
+
+void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s) {
+    s.OptionFlags = r.OptionFlags;
+    s.ChipFlags = r.ChipFlags;
+    s.LockByte = r.LockByte;
+    s.FuseHigh = r.FuseHigh;
+    s.FuseLow = r.FuseLow;
+    s.FuseExt = r.FuseExt;
+    s.Fuse5 = r.Fuse5;
+    s.Lock16 = r.Lock16;
+    s.ControlFlags = r.ControlFlags;
+    s.Fuse6 = r.Fuse6;
+    s.Fuse7 = r.Fuse7;
+}
+
+std::string WriteProjectFile(const TProjectRecord& r) {
+    Writer w(r);
+    VisitLayout(w);
+    return w.Take();
+}
+
+std::string ProjectErrorText(const ProjectError& e) {
+    std::string what;
+    switch (e.Fault) {
+    case ProjectFault::NotProjectFile: what = "not the project file header"; break;
+    case ProjectFault::NotChipList: what = FormatText("'%s' is not \"Avr Chips:\"", {e.Text}); break;
+    case ProjectFault::NotANumber: what = ConvertErrorMessage(e.Text); break;
+    case ProjectFault::NotACheckBox: what = FormatText("'%s' is neither 1 nor 0", {e.Text}); break;
+    case ProjectFault::Truncated: what = "the file ends before this line"; break;
+    case ProjectFault::UnknownFamily: what = FormatText("'%s' is no known chip family", {e.Text}); break;
+    case ProjectFault::FlashTooLarge: what = FormatText("flash size '%s' exceeds 2 MiB", {e.Text}); break;
+    case ProjectFault::EepromTooLarge: what = FormatText("EEPROM size '%s' exceeds 4096 bytes", {e.Text}); break;
+    case ProjectFault::PageTooLarge: what = FormatText("page size '%s' exceeds 4096 bytes", {e.Text}); break;
+    }
+    return FormatText("Line %d: %s", {e.Line, what});
+}
+
+std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view text) {
+    Parser p(text);
+    VisitLayout(p);
+    if (p.Error()) return *p.Error();
+
+    const R& r = p.Record();
+    if (FamilyCodeName(r.FamilyCode).empty())
+        return ProjectError{kFamilyLine, ProjectFault::UnknownFamily, std::to_string(r.FamilyCode)};
+    if (FlashSizeBytes(r.FlashSize) > kFlashImageSize)
+        return ProjectError{kFlashSizeLine, ProjectFault::FlashTooLarge, std::to_string(r.FlashSize)};
+    if (r.EepromSize > kEepromImageSize)
+        return ProjectError{kEepromSizeLine, ProjectFault::EepromTooLarge, std::to_string(r.EepromSize)};
+    if (r.FlashPageSize > 4096)
+        return ProjectError{kFlashPageLine, ProjectFault::PageTooLarge, std::to_string(r.FlashPageSize)};
+    return p.Record();
+}
+
+}  // namespace dvt
