@@ -92,7 +92,13 @@ void TProjectCommands::SavetoProjectFile1Click() {
         const std::string path =
             dialogs.SaveFileName(SaveDialogPrj.title, SaveDialogPrj.filter, SaveDialogPrj.defaultSuffix);
         if (path.empty()) return;
-        const std::string text = WriteProjectFile(CurrentProject());
+        const TProjectRecord record = CurrentProject();
+        if (const std::string field = UnsavableProjectField(record); !field.empty()) {
+            dialogs.MessageBox(MsgKind::Error, caption,
+                               "The " + field + " holds a line break; a project file cannot keep it.", MsgButtons::Ok);
+            return;
+        }
+        const std::string text = WriteProjectFile(record);
         SaveBinaryFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0,
                        std::int64_t(text.size()) - 1);
         dialogs.MessageBox(MsgKind::Information, caption, FormatText(ctx.Msg("cstProjectFileSaved"), {path}),

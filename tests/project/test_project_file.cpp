@@ -88,6 +88,16 @@ TEST(ProjectFileWriter, WritesTheSaveLayoutWithCrLf) {
     EXPECT_EQ(lines, expected);
 }
 
+TEST(ProjectFileWriter, ATextWithALineBreakIsNeverSaved) {
+    EXPECT_EQ(UnsavableProjectField(XmegaRecord()), "");
+    TProjectRecord r = XmegaRecord();
+    r.TargetPath = "/tmp/odd\nname.hex";
+    EXPECT_EQ(UnsavableProjectField(r), "target file");
+    r = XmegaRecord();
+    r.SNEdit = "12\r";
+    EXPECT_EQ(UnsavableProjectField(r), "serial number");
+}
+
 TEST(ProjectFileWriter, UntickedSerialNumberAndCountLimitTakeOneLineEach) {
     TProjectRecord r = XmegaRecord();
     EXPECT_EQ(SplitCrLf(WriteProjectFile(r)).size(), 50u);

@@ -251,4 +251,13 @@ std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view tex
     return p.Record();
 }
 
+std::string UnsavableProjectField(const TProjectRecord& r) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"chip name", &r.ChipName}, {"serial number", &r.SNEdit}, {"serial step", &r.GainEdit},
+        {"serial address", &r.AddrEdit}, {"target file", &r.TargetPath}};
+    for (const auto& [name, text] : fields)
+        if (text->find_first_of("\r\n") != std::string::npos) return name;
+    return {};
+}
+
 }  // namespace dvt

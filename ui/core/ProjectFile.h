@@ -74,6 +74,9 @@ void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s);  // f
 
 // The whole file, CR LF after every line.
 std::string WriteProjectFile(const TProjectRecord& r);
+// A text field that a project file cannot hold (a line break would shift every
+// line after it): its name, or empty when the record can be saved.
+std::string UnsavableProjectField(const TProjectRecord& r);
 
 enum class ProjectFault {
     NotProjectFile,   // line 1 is not the header
