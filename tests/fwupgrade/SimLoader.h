@@ -171,7 +171,8 @@ public:
     bool SetLine(int baud) override { return open_ && !failLine && baud == 1000000; }
     bool Purge(bool rx, bool) override {
         ++purges;
-        if (rx) queue_.clear();
+        // what the unit sent before the purge is gone, however far it got
+        if (rx) queue_.clear(), pending_.clear(), splitDone_ = false;
         return open_ && !Gone();
     }
     int QueuedBytes() override {
