@@ -117,9 +117,13 @@ public:
     }
     QAction* Item(QWidget* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
                   bool hidden = false) {
-        auto* a = new QAction(caption, &w_);
+        // A "-" caption is a separator line; its text would be drawn as a
+        // section title beside the line.
+        const bool separator = caption == "-";
+        auto* a = new QAction(separator ? QString() : caption, &w_);
         a->setObjectName(name);
-        if (caption == "-") a->setSeparator(true);
+        if (separator) a->setSeparator(true);
+        if (auto* m = qobject_cast<QMenu*>(menu)) m->setSeparatorsCollapsible(true);
         if (!shortcut.isEmpty()) {
             if (hidden) {
                 // A hidden action is disabled with its shortcut, but a hidden

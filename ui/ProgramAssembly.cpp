@@ -88,7 +88,10 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
 
     TDravikATProg& w = *main_;
     w.Hooks().InitChipSettings = [this] { InitChipSettings(*ctx_, hosts_.get()); };
-    w.Hooks().EnumerateSerialPorts = [this] { engine_->EnumerateSerialPorts(); };
+    // The start-up lists the ports and then runs the device search, which
+    // lists them again at once: listing them once (in the search) gives the
+    // same list and box, without taking the port list twice.
+    w.Hooks().EnumerateSerialPorts = [] {};
     QObject::connect(w.BitBtnFindDev, &QToolButton::clicked, [this] { engine_->BitBtnFindDevClick(); });
     QObject::connect(w.Timer1, &QTimer::timeout, [this] { engine_->Timer1Timer(); });
 

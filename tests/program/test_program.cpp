@@ -3,6 +3,7 @@
 // simulated units on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,7 +40,11 @@ using namespace testing_wait;
 class ListedPorts : public IPortLister {
 public:
     std::vector<std::string> ports;
-    std::vector<std::string> ListPorts() override { return ports; }
+    int listings = 0;
+    std::vector<std::string> ListPorts() override {
+        ++listings;
+        return ports;
+    }
 };
 
 bool LogHas(TDravikATProg& w, const QString& part) {
@@ -91,6 +96,8 @@ TEST_F(ProgramTest, EnglishStartUpLoadsTextsSetsDefaultsAndFindsUnits) {
     EXPECT_TRUE(LogHas(w, "DravikT36 unit A"));
     EXPECT_TRUE(LogHas(w, "DravikT36 unit B"));
     EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(ports.listings, 1);  // the port list is taken once at start-up
+    EXPECT_EQ(w.ComboBoxCOM->count(), 2);
 }
 
 TEST_F(ProgramTest, ChineseStartUpWithoutUnitsShowsNoDevice) {
