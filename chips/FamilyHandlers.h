@@ -46,6 +46,7 @@ void RegisterAvrHandlers(FamilyHandlerSet& set);    // TPI, ISP, serial EEPROM
 void RegisterXmegaHandlers(FamilyHandlerSet& set);
 void RegisterUpdiHandlers(FamilyHandlerSet& set);
 void RegisterSamHandlers(FamilyHandlerSet& set);
+void RegisterTouchHandlers(FamilyHandlerSet& set);
 
 // All families.
 inline FamilyHandlerSet MakeFamilyHandlers() {
@@ -54,6 +55,7 @@ inline FamilyHandlerSet MakeFamilyHandlers() {
     RegisterXmegaHandlers(set);
     RegisterUpdiHandlers(set);
     RegisterSamHandlers(set);
+    RegisterTouchHandlers(set);
     return set;
 }
 

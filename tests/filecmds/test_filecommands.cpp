@@ -299,9 +299,15 @@ TEST_F(TouchLoad, BinaryImageIsSummedAndShown) {
 
 TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
     std::vector<std::string> calls;
-    cmds->Routines().ReadXcfgFile = [&](const std::string& p) { calls.push_back("xcfg " + dvt::FileNameOf(p)); };
+    cmds->Routines().ReadXcfgFile = [&](const std::string& p) {
+        calls.push_back("xcfg " + dvt::FileNameOf(p));
+        return true;
+    };
     cmds->Routines().SetTouchSizesFromConfig = [&] { calls.push_back("sizes"); };
-    cmds->Routines().ReadRawConfigFile = [&](const std::string& p) { calls.push_back("raw " + dvt::FileNameOf(p)); };
+    cmds->Routines().ReadRawConfigFile = [&](const std::string& p) {
+        calls.push_back("raw " + dvt::FileNameOf(p));
+        return true;
+    };
     host.touchIndex = true;
     cmds->Routines().ShowTouchObjectTable = [&] { calls.push_back("table"); };
     dlg.fileNames = {Write("c.xcfg", "x"), Write("c.RAW", "x")};
