@@ -29,7 +29,7 @@ struct FamilyHandlerSet {
     // Run by the chip choice (FamilySetupFor) after its common resets.
     std::array<std::function<void(DvtContext&, IFormControls&)>, kFamilySetupCount> Setup;
     // The fuse-edit refreshes (after a chip choice, a configuration dialog, a
-    // file load). UserSignature and TouchDefaults are the window's own. The
+    // file load). UserSignature is the window's own. The
     // UPDI refreshes also report the settings, so every refresh may return
     // lines.
     std::array<std::function<Lines(DvtContext&, IFormControls&)>, kFuseEditRefreshCount> FuseEdits;

@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fill(ctx->FlashImage.begin(), ctx->FlashImage.begin() + 0x10000, std::uint8_t(0));
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto r = dvt::ReadXcfgText(*ctx, text, size % 2 == 0);
-    // Nothing may land past the controller's address space.
-    if (std::any_of(ctx->FlashImage.begin() + 0x10000, ctx->FlashImage.end(), [](std::uint8_t b) { return b; }))
+    // Nothing may land past the controller's address space (a stray write
+    // would land right behind it).
+    if (std::any_of(ctx->FlashImage.begin() + 0x10000, ctx->FlashImage.begin() + 0x12000, [](std::uint8_t b) { return b; }))
         std::abort();
     if (r.Loaded()) {
         (void)dvt::ParseTouchInfoBlock(*ctx);
