@@ -172,6 +172,17 @@ TEST_F(TouchFiles, RawObjectsFollowTheBlockWhateverTheirAddresses) {
     EXPECT_EQ(ctx.FlashImage[13 + 5], 16);
 }
 
+TEST_F(TouchFiles, ARawSizeOf256IsReadIn16Bits) {
+    std::string text = "OBP_RAW V1\n00 00 00 00 20 34 01\n0\n0\n0026 0000 0100";
+    for (int i = 0; i < 256; ++i) text += FormatText(" %0.2x", {i});
+    ASSERT_TRUE(ReadRawConfigText(ctx, text + "\n").Loaded());
+    EXPECT_EQ(ctx.TouchObjects[1].SizeMinus1, 255);
+    EXPECT_EQ(s.TouchConfigSize, 256);
+    EXPECT_EQ(s.TouchConfigEnd, 16 + 255);
+    EXPECT_EQ(ctx.FlashImage[16 + 255], 255);
+    EXPECT_NE(BuildRawConfigText(ctx).Text.find("0026 0000 0100 00 01"), std::string::npos);
+}
+
 // Every damaged file is refused, and nothing lands past the controller's
 // address space.
 TEST_F(TouchFiles, DamagedFilesFailCleanly) {
