@@ -29,7 +29,7 @@ struct FamilyHandlerSet {
     // Run by the chip choice (FamilySetupFor) after its common resets.
     std::array<std::function<void(DvtContext&, IFormControls&)>, kFamilySetupCount> Setup;
     // The fuse-edit refreshes (after a chip choice, a configuration dialog, a
-    // file load). UserSignature and TouchDefaults are the window's own. The
+    // file load). UserSignature is the window's own. The
     // UPDI refreshes also report the settings, so every refresh may return
     // lines.
     std::array<std::function<Lines(DvtContext&, IFormControls&)>, kFuseEditRefreshCount> FuseEdits;
@@ -46,6 +46,7 @@ void RegisterAvrHandlers(FamilyHandlerSet& set);    // TPI, ISP, serial EEPROM
 void RegisterXmegaHandlers(FamilyHandlerSet& set);
 void RegisterUpdiHandlers(FamilyHandlerSet& set);
 void RegisterSamHandlers(FamilyHandlerSet& set);
+void RegisterTouchHandlers(FamilyHandlerSet& set);
 
 // All families.
 inline FamilyHandlerSet MakeFamilyHandlers() {
@@ -54,6 +55,7 @@ inline FamilyHandlerSet MakeFamilyHandlers() {
     RegisterXmegaHandlers(set);
     RegisterUpdiHandlers(set);
     RegisterSamHandlers(set);
+    RegisterTouchHandlers(set);
     return set;
 }
 

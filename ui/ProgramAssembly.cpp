@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "About.h"
+#include "AppPaths.h"
 #include "CHipSelectForm.h"
 #include "ChipChoice.h"
 #include "ChipInitSetts.h"
@@ -24,6 +25,8 @@
 #include "ProgOptions.h"
 #include "ProjectCommands.h"
 #include "TComm.h"
+#include "XmtParseRaw.h"
+#include "XmtParseXCfg.h"
 
 namespace dvt {
 
@@ -195,11 +198,37 @@ void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
     if (handlers_.Settings[std::size_t(SettingReport::UpdiDx)])
         routines.ShowUpdiDxSetting = setting(SettingReport::UpdiDx);
 
+    InstallTouchRoutines(dialogs);
+
     for (std::size_t i = 0; i < kReadReportCount; ++i)
         if (handlers_.Reads[i])
             answers_->Hooks().Reports[i] = [this, i](int channel) {
                 Print(handlers_.Reads[i](*ctx_, *controls_, channel));
             };
+}
+
+// The touch readers, reports and export, for the file commands and the
+// read-back alike.
+void TProgram::InstallTouchRoutines(IDialogs& dialogs) {
+    chipChoice_->Family().ShowNonTouchControls = [this](std::uint8_t familyCode) {
+        ShowNonTouchControls(familyCode, *controls_);
+    };
+    FamilyRoutines& routines = files_->Commands().Routines();
+    routines.ParseTouchInfoBlock = [this] { Print(ParseTouchInfoBlock(*ctx_)); };
+    routines.SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_->ChipSettings); };
+    routines.WriteRawConfigFile = [this] { Print(WriteRawConfigFile(*ctx_, WritableDir().toStdString())); };
+    routines.ShowTouchObjectTable = [this] { Print(ShowTouchObjectTable(*ctx_)); };
+    auto take = [this, &dialogs](const TouchFileResult& r) {
+        Print(r.Log);
+        if (r.Result == TouchFileResult::Outcome::ConversionError)
+            dialogs.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
+        return r.Loaded();
+    };
+    routines.ReadXcfgFile = [this, take](const std::string& path) {
+        return take(ReadXcfgFile(*ctx_, path, main_->ChkBoxParse->isChecked()));
+    };
+    routines.ReadRawConfigFile = [this, take](const std::string& path) { return take(ReadRawConfigFile(*ctx_, path)); };
+    answers_->Hooks().ShowTouchVersionInfo = [this] { Print(ShowTouchVersionInfo(ctx_->ChipSettings)); };
 }
 
 void TProgram::BindCommands(IDialogs& dialogs) {

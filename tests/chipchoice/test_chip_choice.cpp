@@ -289,8 +289,10 @@ TEST_F(KeyPreview, SpaceOrEnterStartsTheAutomaticRunOnceAndTheEditStillGetsTheKe
 
 TEST_F(KeyPreview, TouchControllersProgramInstead) {
     Choose("mXT640T");
-    W().EditFuseLo->setFocus();
-    QTest::keyClick(W().EditFuseLo, Qt::Key_Space);
+    // The touch layout hides the fuse edits.
+    W().MCUNameEdit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), W().MCUNameEdit);
+    QTest::keyClick(W().MCUNameEdit, Qt::Key_Space);
     EXPECT_EQ(programs, 1);
     EXPECT_EQ(autoRuns, 0);
 }

@@ -299,9 +299,15 @@ TEST_F(TouchLoad, BinaryImageIsSummedAndShown) {
 
 TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
     std::vector<std::string> calls;
-    cmds->Routines().ReadXcfgFile = [&](const std::string& p) { calls.push_back("xcfg " + dvt::FileNameOf(p)); };
+    cmds->Routines().ReadXcfgFile = [&](const std::string& p) {
+        calls.push_back("xcfg " + dvt::FileNameOf(p));
+        return true;
+    };
     cmds->Routines().SetTouchSizesFromConfig = [&] { calls.push_back("sizes"); };
-    cmds->Routines().ReadRawConfigFile = [&](const std::string& p) { calls.push_back("raw " + dvt::FileNameOf(p)); };
+    cmds->Routines().ReadRawConfigFile = [&](const std::string& p) {
+        calls.push_back("raw " + dvt::FileNameOf(p));
+        return true;
+    };
     host.touchIndex = true;
     cmds->Routines().ShowTouchObjectTable = [&] { calls.push_back("table"); };
     dlg.fileNames = {Write("c.xcfg", "x"), Write("c.RAW", "x")};
@@ -309,6 +315,34 @@ TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
     cmds->FileOpenBtnClick();
     EXPECT_EQ(calls, (std::vector<std::string>{"xcfg c.xcfg", "sizes", "table", "raw c.RAW", "table"}));
     EXPECT_EQ(ctx->TargetFileLoaded, 1);
+}
+
+// A refused file, or one that cannot be read, leaves nothing loaded and no
+// export written; the reader's own lines stay in the log.
+TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
+    std::vector<std::string> calls;
+    cmds->Routines().ReadRawConfigFile = [&](const std::string&) {
+        log.AddInfoLine("> File Format Error,Eixt.");
+        return false;
+    };
+    cmds->Routines().ReadXcfgFile = [&](const std::string& p) -> bool {
+        (void)dvt::ReadWholeFile(p);  // a missing file
+        return true;
+    };
+    cmds->Routines().SetTouchSizesFromConfig = [&] { calls.push_back("sizes"); };
+    cmds->Routines().WriteRawConfigFile = [&] { calls.push_back("raw"); };
+    dlg.fileNames = {Write("c.raw", "OBJ_RAW V1\n"), (dir / "gone.xcfg").string()};
+    ctx->TargetFileLoaded = 1;
+    cmds->FileOpenBtnClick();
+    EXPECT_EQ(ctx->TargetFileLoaded, 0);
+    EXPECT_EQ(log.lines.back(), "> File Format Error,Eixt.");
+    ctx->TargetFileLoaded = 1;
+    cmds->FileOpenBtnClick();
+    EXPECT_EQ(ctx->TargetFileLoaded, 0);
+    ASSERT_EQ(dlg.shown.size(), 1u);  // the file error's box
+    EXPECT_NE(dlg.shown[0].text.find("gone.xcfg"), std::string::npos);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(host.views.empty());
 }
 
 TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {

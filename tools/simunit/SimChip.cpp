@@ -9,7 +9,46 @@ SimChip::SimChip()
       eeprom_(kEepromBytes, 0xFF),
       userRow_(kUserRowBytes, 0xFF),
       config_(kConfigBytes, 0xFF),
-      lockRegions_(kLockRegionBytes, 0xFF) {}
+      lockRegions_(kLockRegionBytes, 0xFF),
+      touch_(TouchControllerBlock()) {}
+
+namespace {
+
+// The object-based protocol's CRC-24, written here apart from the program's.
+std::uint32_t TouchCrc(const Bytes& b, std::size_t first, std::size_t count) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < count; i += 2) {
+        const std::uint32_t lo = b[first + i], hi = i + 1 < count ? b[first + i + 1] : 0;
+        crc = (crc << 1) ^ (lo | hi << 8);
+        if (crc & 0x1000000) crc ^= 0x80001B;
+        crc &= 0xFFFFFF;
+    }
+    return crc;
+}
+
+}  // namespace
+
+Bytes SimChip::TouchControllerBlock() {
+    Bytes b(kTouchBytes, 0);
+    // type, size, instances
+    const std::uint8_t objects[][3] = {{7, 4, 1}, {9, 12, 2}, {38, 8, 1}};
+    const std::size_t n = std::size(objects);
+    const std::uint8_t identity[] = {0xA6, 0x20, 0x10, 0xAA, 32, 52, std::uint8_t(n)};
+    std::copy(std::begin(identity), std::end(identity), b.begin());
+    std::size_t address = 6 * n + 10, at = 7;
+    for (const auto& o : objects) {
+        const std::uint8_t ids = o[0] == 9 ? 16 : 0;
+        const std::uint8_t entry[] = {o[0], std::uint8_t(address), std::uint8_t(address >> 8),
+                                      std::uint8_t(o[1] - 1), std::uint8_t(o[2] - 1), ids};
+        std::copy(std::begin(entry), std::end(entry), b.begin() + std::ptrdiff_t(at));
+        at += 6;
+        for (std::size_t k = 0; k < std::size_t(o[1]) * o[2]; ++k) b[address + k] = std::uint8_t(o[0] * 16 + k);
+        address += std::size_t(o[1]) * o[2];
+    }
+    const std::uint32_t crc = TouchCrc(b, 0, at);
+    for (int k = 0; k < 3; ++k) b[at + std::size_t(k)] = std::uint8_t(crc >> (8 * k));
+    return b;
+}
 
 std::size_t SimChip::SizeOf(Memory m) {
     switch (m) {
@@ -18,6 +57,7 @@ std::size_t SimChip::SizeOf(Memory m) {
     case Memory::UserRow: return kUserRowBytes;
     case Memory::Config: return kConfigBytes;
     case Memory::LockRegions: return kLockRegionBytes;
+    case Memory::Touch: return kTouchBytes;
     }
     return 0;
 }
@@ -28,6 +68,7 @@ std::vector<std::uint8_t>& SimChip::Mem(Memory m) {
     case Memory::Eeprom: return eeprom_;
     case Memory::UserRow: return userRow_;
     case Memory::Config: return config_;
+    case Memory::Touch: return touch_;
     case Memory::LockRegions: break;
     }
     return lockRegions_;
@@ -69,6 +110,7 @@ bool SimChip::FlipByte(Memory m, std::size_t offset) {
 void SimChip::Reset() {
     std::lock_guard<std::mutex> lock(mu_);
     for (auto* v : {&flash_, &eeprom_, &userRow_, &config_, &lockRegions_}) std::fill(v->begin(), v->end(), 0xFF);
+    touch_ = TouchControllerBlock();
     erases_ = 0;
 }
 

@@ -20,6 +20,7 @@ enum class Memory : std::uint8_t {
     UserRow,      // 1 KiB
     Config,       // the 64-byte settings header of the last configuration write
     LockRegions,  // 32 bytes, bit set = region locked
+    Touch,        // 6 KiB: a touch controller's memory map, information block first
 };
 
 // What the chip answers about itself; fixed unless a test changes it.
@@ -37,6 +38,7 @@ public:
     static constexpr std::size_t kUserRowBytes = 1024;
     static constexpr std::size_t kConfigBytes = 64;
     static constexpr std::size_t kLockRegionBytes = 32;
+    static constexpr std::size_t kTouchBytes = 6144;
 
     // Header offsets within Config (packet byte 8 + i is Config byte i).
     static constexpr std::size_t kFuseLow = 26 - 8, kFuseHigh = 27 - 8, kLockByte = 28 - 8,
@@ -44,6 +46,10 @@ public:
                                  kFuse8 = 37 - 8, kLock16 = 38 - 8;
 
     SimChip();
+
+    // What a touch controller holds before anything is written to it: a valid
+    // information block (its CRC-24 right) and three objects' configuration.
+    static Bytes TouchControllerBlock();
 
     static std::size_t SizeOf(Memory m);
 
@@ -87,7 +93,7 @@ private:
     const std::vector<std::uint8_t>& Mem(Memory m) const;
 
     mutable std::mutex mu_;
-    std::vector<std::uint8_t> flash_, eeprom_, userRow_, config_, lockRegions_;
+    std::vector<std::uint8_t> flash_, eeprom_, userRow_, config_, lockRegions_, touch_;
     ChipIdentity identity_;
     unsigned erases_ = 0;
 };

@@ -104,6 +104,12 @@ std::optional<Answer> HandleOperation(SimUnit& u, const Bytes& p, const unit::Pa
 }
 
 std::optional<Answer> HandleProgFlash(SimUnit& u, const Bytes& p, const unit::Packet& d) {
+    // A touch controller takes its whole memory map as written, in one block.
+    if (d.FamilyCode == 0xFA) {
+        if (d.Data.size() != SimChip::kTouchBytes) return u.Status(p, kBadAddress);
+        u.Chip().Write(Memory::Touch, 0, d.Data);
+        return u.Success(p);
+    }
     if (!u.Chip().ProgramFlash(std::size_t(d.Parameter) * 1024, d.Data)) return u.Status(p, kBadAddress);
     return u.Success(p);
 }
@@ -116,7 +122,8 @@ std::optional<Answer> HandleProgEeprom(SimUnit& u, const Bytes& p, const unit::P
 }
 
 std::optional<Answer> HandleReadFlash(SimUnit& u, const Bytes& p, const unit::Packet& d) {
-    const std::size_t len = d.FamilyCode == 0xFA ? 6144 : 4096;
+    if (d.FamilyCode == 0xFA) return u.Data(p, u.Chip().ReadAll(Memory::Touch));
+    const std::size_t len = 4096;
     const std::size_t offset = std::size_t(d.Parameter) * 1024;
     if (offset + len > SimChip::kFlashBytes) return u.Status(p, kBadAddress);
     return u.Data(p, u.Chip().Read(Memory::Flash, offset, len));

@@ -264,16 +264,27 @@ void TFileCommands::LoadTouchConfigFile() {
     host_.SetStatusPanel(2, path);
 
     const std::string ext = Upper(FileExtension(path));
-    if (ext == "BIN") {
-        LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
-        Call(routines_.ParseTouchInfoBlock);
-    } else if (ext == "RAW") {
-        if (routines_.ReadRawConfigFile) routines_.ReadRawConfigFile(path);
-    } else if (ext == "XCFG") {
-        if (routines_.ReadXcfgFile) routines_.ReadXcfgFile(path);
-        Call(routines_.SetTouchSizesFromConfig);
-    } else {
-        log_.AddInfo(ctx_.Msg("cstFailedToReadFile"));
+    // A file that is refused or cannot be read leaves nothing loaded, and no
+    // export is written from it.
+    bool loaded = true;
+    try {
+        if (ext == "BIN") {
+            LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
+            Call(routines_.ParseTouchInfoBlock);
+        } else if (ext == "RAW") {
+            if (routines_.ReadRawConfigFile) loaded = routines_.ReadRawConfigFile(path);
+        } else if (ext == "XCFG") {
+            if (routines_.ReadXcfgFile) loaded = routines_.ReadXcfgFile(path);
+            if (loaded) Call(routines_.SetTouchSizesFromConfig);
+        } else {
+            log_.AddInfo(ctx_.Msg("cstFailedToReadFile"));
+            loaded = false;
+        }
+    } catch (const FileIoError&) {
+        ctx_.TargetFileLoaded = 0;
+        throw;
+    }
+    if (!loaded) {
         ctx_.TargetFileLoaded = 0;
         return;
     }

@@ -46,7 +46,9 @@ struct FamilyRoutines {
     std::function<void()> ShowAvrTpiSetting, ShowAvrIspSetting, ShowXmegaSetting, ShowSamSetting;
     // Touch-controller configurations.
     std::function<void()> ParseTouchInfoBlock, SetTouchSizesFromConfig, WriteRawConfigFile, ShowTouchObjectTable;
-    std::function<void(const std::string& path)> ReadRawConfigFile, ReadXcfgFile;
+    // A reader returns false when it refused the file (its box or log lines
+    // are its own); it throws FileIoError when the file cannot be read.
+    std::function<bool(const std::string& path)> ReadRawConfigFile, ReadXcfgFile;
 };
 
 enum class ConfigReport { AvrTpi, AvrIsp, Updi, UpdiDx, Xmega, Sam };

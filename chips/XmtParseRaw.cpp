@@ -1,0 +1,134 @@
+#include "XmtParseRaw.h"
+
+#include <vector>
+
+#include "DVxParsFileAT.h"
+#include "FormatText.h"
+#include "XmtParseXCfg.h"
+
+namespace dvt {
+
+namespace {
+
+using Outcome = TouchFileResult::Outcome;
+
+// Hexadecimal; a character that is no digit counts as 0, as the unit's own
+// tools wrote these files. Kept in 32 bits.
+std::uint32_t HexNumber(std::string_view token) {
+    std::uint32_t v = 0;
+    for (char c : token) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
+        v = v << 4 | std::uint32_t(d);
+    }
+    return v;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+class Lines_ {
+public:
+    explicit Lines_(std::string_view text) : text_(text) {}
+    // The next line without its line end; false at the end of the text.
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        ++number_;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    }
+    // The next line that holds more than blanks.
+    bool NextFilled(std::string_view& line) {
+        while (Next(line))
+            if (!Tokens(line).empty()) return true;
+        return false;
+    }
+    std::size_t Number() const { return number_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0, number_ = 0;
+};
+
+}  // namespace
+
+TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
+    TChipSettings& s = ctx.ChipSettings;
+    ResetTouchReaderState(ctx);
+    TouchFileResult r;
+    Lines_ lines(text);
+    auto refuse = [&](const std::string& why) {
+        r.Result = Outcome::FormatError;
+        r.Line = lines.Number();
+        r.Log.emplace_back(kTouchFormatErrorLine);
+        if (!why.empty()) r.Log.push_back(FormatText("    Line %d: %s", {(unsigned long long)r.Line, why}));
+        return r;
+    };
+
+    std::string_view line;
+    if (!lines.Next(line) || line.substr(0, 7) != "OBP_RAW") return refuse("");
+    r.Log.push_back("   " + std::string(line));
+
+    if (!lines.NextFilled(line)) return refuse("the identity line is missing");
+    const auto id = Tokens(line);
+    if (id.size() < 7) return refuse("the identity line needs seven numbers");
+    std::uint8_t* fields[] = {&s.TouchFamilyId, &s.TouchVariantId, &s.TouchVersion, &s.TouchBuild,
+                              &s.TouchMatrixX,  &s.TouchMatrixY,   &s.TouchObjectCount};
+    for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(HexNumber(id[i]));
+    const std::uint32_t announced = s.TouchObjectCount;
+
+    if (!lines.NextFilled(line)) return refuse("the information-block CRC is missing");
+    s.TouchInfoCrc = HexNumber(Tokens(line).front());
+    if (!lines.NextFilled(line)) return refuse("the configuration CRC is missing");
+    s.TouchConfigCrc = HexNumber(Tokens(line).front());
+
+    std::uint32_t cursor = 6 * announced + 10;
+    s.TouchConfigStart = std::uint16_t(cursor);
+    const std::span<std::uint8_t> image(ctx.FlashImage);
+    while (lines.NextFilled(line)) {
+        const auto t = Tokens(line);
+        if (t.size() < 3) return refuse("an object line needs type, instance and size");
+        const std::uint8_t type = std::uint8_t(HexNumber(t[0]));
+        const std::uint8_t instance = std::uint8_t(HexNumber(t[1]));
+        const std::uint32_t size = HexNumber(t[2]) & 0xFFFF;
+        if (size < 1 || size > 256) return refuse("object size outside 1..256");
+        if (t.size() < 3 + size) return refuse("the object line holds fewer bytes than its size");
+        if (cursor + size - 1 > kTouchLastAddress) return refuse("object data above address 0xFFFF");
+        TTouchObjectEntry* last = s.TouchEntryCount ? &ctx.TouchObjects[s.TouchEntryCount] : nullptr;
+        if (last && last->ObjType == type) {
+            last->InstMinus1 = instance;
+        } else {
+            if (s.TouchEntryCount >= announced) return refuse("more objects than the identity line announces");
+            TTouchObjectEntry& e = ctx.TouchObjects[++s.TouchEntryCount];
+            e.ObjType = type;
+            e.InstMinus1 = instance;
+            e.SizeMinus1 = std::uint8_t(size - 1);
+            e.Address = std::uint16_t(cursor);
+        }
+        for (std::uint32_t k = 0; k < size; ++k) PutImageByte(image, cursor, std::uint8_t(HexNumber(t[3 + k])));
+    }
+
+    s.TouchObjectCount = s.TouchEntryCount;
+    r.Log.push_back(FormatText("> Total %d Object has been parsed.", {s.TouchObjectCount}));
+    for (std::string& l : BuildTouchInfoBlock(ctx)) r.Log.push_back(std::move(l));
+    return r;
+}
+
+TouchFileResult ReadRawConfigFile(DvtContext& ctx, const std::string& path) {
+    const FileBytes bytes = ReadWholeFile(path);
+    return ReadRawConfigText(ctx, bytes.Text());
+}
+
+}  // namespace dvt

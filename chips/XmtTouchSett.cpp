@@ -1,0 +1,270 @@
+#include "XmtTouchSett.h"
+
+#include <algorithm>
+
+#include "DVxParsFileAT.h"
+#include "FormatText.h"
+
+namespace dvt {
+
+namespace {
+
+constexpr std::string_view kDotRule = "....................................................";
+constexpr std::uint32_t kCrc24Poly = 0x80001B;
+
+// Counted from the stored "minus one" bytes: 1..256.
+constexpr std::uint32_t Count(std::uint8_t minusOne) { return std::uint32_t(minusOne) + 1; }
+
+std::span<const std::uint8_t> Image(const DvtContext& ctx) { return ctx.FlashImage; }
+
+}  // namespace
+
+std::uint32_t Crc24Step(std::uint32_t crc, std::uint8_t first, std::uint8_t second) {
+    const std::uint32_t word = std::uint32_t(first) | std::uint32_t(second) << 8;
+    std::uint32_t r = (crc << 1) ^ word;
+    if (r & 0x1000000u) r ^= kCrc24Poly;
+    return r & 0xFFFFFFu;
+}
+
+std::uint32_t Crc24Range(std::span<const std::uint8_t> image, std::uint32_t first, std::uint32_t last) {
+    if (last < first || first >= image.size()) return 0;
+    // 64-bit positions: a range ending at the last 16-bit address still ends.
+    const std::uint64_t end = std::min<std::uint64_t>(last, image.size() - 1);
+    std::uint32_t crc = 0;
+    std::uint64_t i = first;
+    for (; i + 1 <= end; i += 2) crc = Crc24Step(crc, image[i], image[i + 1]);
+    if (i == end) crc = Crc24Step(crc, image[i], 0);
+    return crc;
+}
+
+bool PutImageByte(std::span<std::uint8_t> image, std::uint32_t& cursor, std::uint8_t b) {
+    if (cursor > kTouchLastAddress || cursor >= image.size()) return false;
+    image[cursor++] = b;
+    return true;
+}
+
+std::uint8_t GetImageByte(std::span<const std::uint8_t> image, std::uint32_t& cursor) {
+    const std::uint8_t b = cursor < image.size() ? image[cursor] : 0;
+    ++cursor;
+    return b;
+}
+
+std::uint8_t TouchReportIdCount(std::uint8_t type) {
+    switch (type) {
+    case 9: return 16;
+    case 24: return 4;
+    case 6: case 15: case 19: case 25: case 27: case 42: case 43: case 46: case 56: case 57: case 61: case 62:
+    case 63: case 65: case 66: case 68: case 70: case 73: case 82:
+        return 1;
+    default: return 0;
+    }
+}
+
+Lines ParseTouchInfoBlock(DvtContext& ctx) {
+    TChipSettings& s = ctx.ChipSettings;
+    const auto image = Image(ctx);
+    s.TouchFamilyId = image[0];
+    s.TouchVariantId = image[1];
+    s.TouchVersion = image[2];
+    s.TouchBuild = image[3];
+    s.TouchMatrixX = image[4];
+    s.TouchMatrixY = image[5];
+    s.TouchObjectCount = image[6];
+    const std::uint32_t n = s.TouchObjectCount;
+
+    std::uint32_t size = 0;
+    for (std::uint32_t i = 0; i < n; ++i) size += Count(image[7 + 6 * i + 3]) * Count(image[7 + 6 * i + 4]);
+    // Without objects, bytes 8 and 9 are the CRC, not an address: the
+    // configuration would start right behind the CRC, and is empty.
+    s.TouchConfigStart = n ? std::uint16_t(image[8] | image[9] << 8) : std::uint16_t(10);
+    s.TouchConfigSize = std::uint16_t(size);
+    s.TouchConfigEnd = std::uint16_t(s.TouchConfigStart + s.TouchConfigSize - 1);
+
+    s.TouchInfoCrc = Crc24Range(image, 0, 6 * n + 6);
+    Lines out;
+    out.push_back(FormatText("> Calculated CRC_24 Sum = 0x%0.8x.", {s.TouchInfoCrc}));
+    const std::uint32_t at = 7 + 6 * n;
+    const std::uint32_t stored = image[at] | image[at + 1] << 8 | image[at + 2] << 16;
+    out.push_back(FormatText("> Read Data CRC_24 Sum  = 0x%0.8x.", {stored}));
+    // An empty configuration, or one whose 16-bit end wrapped, has no data.
+    s.TouchDataCrc = (n && size) ? Crc24Range(image, s.TouchConfigStart, s.TouchConfigEnd) : 0;
+    out.push_back(FormatText("> Calculate Object Data CRC_24 Sum = 0x%0.8x.", {s.TouchDataCrc}));
+    return out;
+}
+
+Lines BuildTouchInfoBlock(DvtContext& ctx) {
+    TChipSettings& s = ctx.ChipSettings;
+    const std::span<std::uint8_t> image(ctx.FlashImage);
+    std::uint32_t cursor = 0;
+    for (std::uint8_t b : {s.TouchFamilyId, s.TouchVariantId, s.TouchVersion, s.TouchBuild, s.TouchMatrixX,
+                           s.TouchMatrixY, s.TouchObjectCount})
+        PutImageByte(image, cursor, b);
+    std::uint32_t size = 0;
+    for (std::size_t i = 1; i <= s.TouchEntryCount; ++i) {
+        const TTouchObjectEntry& e = ctx.TouchObjects[i];
+        for (std::uint8_t b : {e.ObjType, std::uint8_t(e.Address), std::uint8_t(e.Address >> 8), e.SizeMinus1,
+                               e.InstMinus1, TouchReportIdCount(e.ObjType)})
+            PutImageByte(image, cursor, b);
+        size += Count(e.SizeMinus1) * Count(e.InstMinus1);
+    }
+    s.TouchConfigSize = std::uint16_t(size);
+    if (s.TouchEntryCount) {
+        const TTouchObjectEntry& last = ctx.TouchObjects[s.TouchEntryCount];
+        s.TouchConfigStart = ctx.TouchObjects[1].Address;
+        s.TouchConfigEnd =
+            std::uint16_t(last.Address + Count(last.SizeMinus1) * Count(last.InstMinus1) - 1);
+    } else {
+        s.TouchConfigStart = 10;
+        s.TouchConfigEnd = 9;
+    }
+    for (int k = 0; k < 3; ++k) PutImageByte(image, cursor, std::uint8_t(s.TouchInfoCrc >> (8 * k)));
+    return ShowTouchVersionInfo(s);
+}
+
+void SetTouchSizesFromConfig(TChipSettings& s) {
+    s.FlashPageSize = s.TouchConfigEnd;
+    std::uint16_t kb = std::uint16_t(s.TouchConfigEnd / 1024 + (s.TouchConfigEnd % 1024 ? 1 : 0));
+    s.FlashSize = std::max<std::uint16_t>(kb, 4);
+    s.AppFlashSize = s.FlashSize;
+    s.ChipIndex = s.TouchFamilyId;
+}
+
+void SetTouchDefaultSizes(TChipSettings& s) {
+    s.FlashPageSize = 256;
+    s.FlashPageCount = 16;
+}
+
+Lines ShowTouchVersionInfo(TChipSettings& s) {
+    s.FuseLow = s.TouchFamilyId;
+    s.FuseHigh = s.TouchVariantId;
+    s.LockByte = s.TouchObjectCount;
+    s.EepromSum = std::uint16_t(s.TouchInfoCrc);
+    s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
+    s.I2cMemSize = std::uint16_t(s.TouchConfigCrc);
+    s.TouchConfigCrcHigh = std::uint16_t(s.TouchConfigCrc >> 16);
+    return {
+        std::string(kDotRule),
+        "> Version Information Header are : ",
+        FormatText("    Family ID=%0.3d, Variant =%0.3d, VERSION =%0.3d.",
+                   {s.TouchFamilyId, s.TouchVariantId, s.TouchVersion}),
+        FormatText("    Build ID =%0.3d, Matrix X=%0.3d, Matrix Y=%0.3d.",
+                   {s.TouchBuild, s.TouchMatrixX, s.TouchMatrixY}),
+        FormatText("    Total Object Number is : %0.3d.", {s.TouchObjectCount}),
+        " ",
+        FormatText("> Read File Info Block  CRC_24 = 0x%0.8x.", {s.TouchInfoCrc}),
+        FormatText("> Read File Config Data CRC_24 = 0x%0.8x.", {s.TouchConfigCrc}),
+        FormatText("> Total Object Config Data is : %d (0x%0.4x).", {s.TouchConfigSize, s.TouchConfigSize}),
+        FormatText("> Config Start Address = 0x%0.4x, End Address = 0x%0.4x",
+                   {s.TouchConfigStart, s.TouchConfigEnd}),
+        std::string(kDotRule),
+    };
+}
+
+Lines ShowTouchObjectTable(const DvtContext& ctx) {
+    const auto image = Image(ctx);
+    Lines out{"-------------- Show Current Object Element Tab -----------------"};
+    out.push_back(FormatText(" F_ID= 0x%0.2x, V_ID= 0x%0.2x, Ver = 0x%0.2x, BID = 0x%0.2x, M_X = 0x%0.2x, "
+                             "M_Y = 0x%0.2x, T_O = 0x%0.2x.",
+                             {image[0], image[1], image[2], image[3], image[4], image[5], image[6]}));
+    for (std::uint32_t i = 0; i < image[6]; ++i) {
+        const std::uint8_t* e = &image[7 + 6 * i];
+        const unsigned address = e[1] | e[2] << 8;
+        out.push_back(FormatText(" T= %0.3d, Addr= 0x%0.4x(%0.3d), Size= %0.3d, INST= %0.2d, IDS= %0.2d,",
+                                 {e[0], address, address, Count(e[3]), Count(e[4]), e[5]}));
+    }
+    out.emplace_back("-------------- End of the Object Element Tab --------------");
+    return out;
+}
+
+RawConfigText BuildRawConfigText(const DvtContext& ctx) {
+    const TChipSettings& s = ctx.ChipSettings;
+    const auto image = Image(ctx);
+    RawConfigText r;
+    std::string& t = r.Text;
+    t += "OBP_RAW V1\n";
+    t += FormatText("%0.2x %0.2x %0.2x %0.2x %0.2x %0.2x %0.2x\n",
+                    {s.TouchFamilyId, s.TouchVariantId, s.TouchVersion, s.TouchBuild, s.TouchMatrixX,
+                     s.TouchMatrixY, s.TouchObjectCount});
+    t += FormatText("%0.6x\n", {s.TouchInfoCrc});
+    t += FormatText("%0.6x\n", {s.TouchConfigCrc});
+    std::uint32_t cursor = s.TouchConfigStart;
+    for (std::uint32_t i = 0; i < s.TouchObjectCount; ++i) {
+        const std::uint8_t* e = &image[7 + 6 * i];
+        const std::uint32_t size = Count(e[3]), instances = Count(e[4]);
+        for (std::uint32_t k = 0; k < instances; ++k) {
+            if (cursor + size - 1 > kTouchLastAddress) {
+                r.Log.push_back(FormatText(
+                    "> RdCfg.raw ends before object T%d instance %d: its data would pass address 0xFFFF.",
+                    {e[0], k}));
+                return r;
+            }
+            t += FormatText("%0.4x %0.4x %0.4x", {e[0], k, size});
+            for (std::uint32_t j = 0; j < size; ++j) t += FormatText(" %0.2x", {GetImageByte(image, cursor)});
+            t += '\n';
+        }
+    }
+    return r;
+}
+
+Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder) {
+    RawConfigText r = BuildRawConfigText(ctx);
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kRawConfigFileName;
+    try {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.Text.data());
+        SaveBinaryFile(path, std::span<const std::uint8_t>(bytes, r.Text.size()), 0, std::int64_t(r.Text.size()) - 1);
+    } catch (const FileIoError& e) {
+        r.Log.push_back(std::string("> Cannot write RdCfg.raw: ") + e.what());
+    }
+    return r.Log;
+}
+
+// ---- main window ----
+
+void SetupTouch(DvtContext& ctx, IFormControls& c) {
+    TChipSettings& s = ctx.ChipSettings;
+    c.SetVisible("ChkBoxPull", false);
+    c.SetChecked("ChkBoxPull", false);
+    c.SetVisible("SpeedButtonRD", true);
+    c.SetVisible("PanelXTouch", true);
+    c.SetItemIndex("RadioGpVolt", 0);
+    c.SetValue("SpinEditVddTim", 50);
+    c.SetVisible("TabSheetTim", false);
+    c.SetVisible("TabSheetUsrSig", false);
+    c.SetChecked("EnWrtEep", false);
+    s.EepromSize = 0;
+    c.SetItemIndex("ComBoxPDISpd", 0);
+    c.SetVisible("ComBoxPDISpd", false);
+    c.SetValue("SpinEditSclkTim", 300);
+    c.SetVisible("SpinEditSclkTim", true);
+    c.SetCaption("LabelClkSpd", "SCL Clock Select(KHZ):");
+    for (const char* item : {"MenuLoadUser", "MenuSaveUser", "LoadUserSigFile1", "SaveUserSigFile1"})
+        c.SetVisible(item, false);
+    c.SetItemIndex("RadioGrpAdS", s.Lock16 == 0x94 ? 0 : 1);
+    static constexpr std::uint8_t kInterface[] = {0xA2, 0xA4, 0x84};
+    s.ChipIndex = s.ChipIndex < 3 ? kInterface[s.ChipIndex] : std::uint8_t(0xA4);
+}
+
+void ShowNonTouchControls(std::uint8_t familyCode, IFormControls& c) {
+    c.SetValue("SpinEditVddTim", 100);
+    c.ShowPage("TabSheetTim");  // page 0 of PageControlPrg
+    const bool show = familyCode < 0xFA;
+    for (const char* name :
+         {"BitBtnCFG", "SpdBtnBlankChk", "SpdBtnErase", "SpdBtnWrtConfig", "AutoSpdBtnX", "SpdBtnVerify",
+          "SpdBtnLdPrj", "EditFuseLo", "EditFuseHi", "EditLockB", "LabelFuseHI", "LabelFuseLo", "LabelLock",
+          "EnWrtEep", "TabSheetSN", "TabSheetTim", "SAMLockPanel", "BlankCheck1", "EraseChip1",
+          "ReadUserSignature1", "LoadEEPDataFile1", "SaveEEPDatatoFile2", "LoadUserSigFile1", "SaveUserSigFile1",
+          "ProgramConfig1", "AutoProgram1", "ReadSTM32xChipID1", "VeriufyDownload1", "ShowConfigurationSetting1"})
+        c.SetVisible(name, show);
+}
+
+void RegisterTouchHandlers(FamilyHandlerSet& set) {
+    set.Setup[std::size_t(FamilySetup::Touch)] = SetupTouch;
+    set.FuseEdits[std::size_t(FuseEditRefresh::TouchDefaults)] = [](DvtContext& ctx, IFormControls&) {
+        SetTouchDefaultSizes(ctx.ChipSettings);
+        return Lines{};
+    };
+}
+
+}  // namespace dvt

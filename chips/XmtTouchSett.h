@@ -1,0 +1,86 @@
+// Touch controllers (FamilyCode 0xFA): the controller's memory map held in
+// FlashImage (index = controller address), its information block and object
+// table, the CRC-24 that protects them, the reports of a touch image, the
+// "RdCfg.raw" export and the touch layout of the main window.
+//
+// Plain C++ on the context; reports return their lines, which the window adds
+// to the information log without a time stamp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "FamilyHandlers.h"
+
+namespace dvt {
+
+// What a unit reads back and what the download sends.
+constexpr std::size_t kTouchImageBytes = 6144;
+// Controller addresses are 16 bits.
+constexpr std::uint32_t kTouchLastAddress = 0xFFFF;
+inline constexpr std::string_view kRawConfigFileName = "RdCfg.raw";
+
+// The object-based protocol's CRC-24 (polynomial 0x80001B) over 16-bit words
+// made of two bytes, the first the low byte.
+std::uint32_t Crc24Step(std::uint32_t crc, std::uint8_t first, std::uint8_t second);
+// CRC-24 of image[first..last]; an odd range pairs its last byte with 0. An
+// end below the start is an empty range (0); bytes past the image count as
+// absent.
+std::uint32_t Crc24Range(std::span<const std::uint8_t> image, std::uint32_t first, std::uint32_t last);
+
+// image[cursor] := b, cursor + 1. False (nothing stored, cursor kept) when the
+// cursor lies past the controller's last address or past the image.
+bool PutImageByte(std::span<std::uint8_t> image, std::uint32_t& cursor, std::uint8_t b);
+std::uint8_t GetImageByte(std::span<const std::uint8_t> image, std::uint32_t& cursor);
+
+// Report IDs per instance that an information-block entry carries for a type.
+std::uint8_t TouchReportIdCount(std::uint8_t objectType);
+
+// Reads the information block of the image into the settings, derives the
+// configuration range and computes the information-block and data CRCs.
+Lines ParseTouchInfoBlock(DvtContext& ctx);
+// Writes the information block from the settings and TouchObjects (both
+// readers end with it) and returns the version report.
+Lines BuildTouchInfoBlock(DvtContext& ctx);
+// Page size, flash size and chip index from the configuration range.
+void SetTouchSizesFromConfig(TChipSettings& s);
+void SetTouchDefaultSizes(TChipSettings& s);
+// Copies the touch values into the fields the units receive and reports them.
+Lines ShowTouchVersionInfo(TChipSettings& s);
+// The object table as the image holds it.
+Lines ShowTouchObjectTable(const DvtContext& ctx);
+
+// The OBP_RAW text of the image. An object instance that would reach past
+// address 0xFFFF ends the text before it, with a line for the log.
+struct RawConfigText {
+    std::string Text;
+    Lines Log;
+};
+RawConfigText BuildRawConfigText(const DvtContext& ctx);
+// Writes "RdCfg.raw" into folder, whole or not at all. A write failure does
+// not throw: it comes back as a log line, so the caller's later steps run.
+Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder);
+
+// The touch layout of the main window, after the chip choice's common resets.
+void SetupTouch(DvtContext& ctx, IFormControls& controls);
+// First step of every chip choice: the controls touch controllers do not use.
+void ShowNonTouchControls(std::uint8_t familyCode, IFormControls& controls);
+
+void RegisterTouchHandlers(FamilyHandlerSet& set);
+
+// What a configuration-file reader did. Log holds every line it produced,
+// also when it stopped early; a refused file loads nothing.
+struct TouchFileResult {
+    enum class Outcome { Loaded, FormatError, ConversionError };
+    Outcome Result = Outcome::Loaded;
+    std::string BadNumber;  // ConversionError: the text that is not a number
+    std::size_t Line = 0;   // the line that stopped the read (from 1)
+    Lines Log;
+    bool Loaded() const { return Result == Outcome::Loaded; }
+};
+// The line both readers log when they refuse a file.
+inline constexpr std::string_view kTouchFormatErrorLine = "> File Format Error,Eixt.";
+
+}  // namespace dvt

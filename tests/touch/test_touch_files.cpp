@@ -1,0 +1,260 @@
+// The two touch configuration readers: the .xcfg fixture end to end, the
+// OBP_RAW form and its round trip through the export, and damaged files.
+#include <gtest/gtest.h>
+
+#include "TouchKit.h"
+#include "XmtParseRaw.h"
+#include "XmtParseXCfg.h"
+
+namespace dvt {
+namespace {
+
+using Outcome = TouchFileResult::Outcome;
+using touch_kit::Bytes;
+using touch_kit::XcfgFixture;
+
+std::string Crlf(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+class TouchFiles : public ::testing::Test {
+protected:
+    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    DvtContext& ctx = *ctxPtr;
+    TChipSettings& s = ctx.ChipSettings;
+    XcfgFixture fx;
+
+    Bytes Head(std::size_t n) const { return Bytes(ctx.FlashImage.begin(), ctx.FlashImage.begin() + std::ptrdiff_t(n)); }
+};
+
+Lines VersionBlock(const XcfgFixture& fx) {
+    const std::string dots(52, '.');
+    return {dots,
+            "> Version Information Header are : ",
+            "    Family ID=166, Variant =032, VERSION =016.",
+            "    Build ID =170, Matrix X=032, Matrix Y=052.",
+            "    Total Object Number is : 002.",
+            " ",
+            FormatText("> Read File Info Block  CRC_24 = 0x%0.8x.", {fx.infoCrc}),
+            FormatText("> Read File Config Data CRC_24 = 0x%0.8x.", {fx.dataCrc}),
+            "> Total Object Config Data is : 16 (0x0010).",
+            "> Config Start Address = 0x0016, End Address = 0x0025",
+            dots};
+}
+
+TEST_F(TouchFiles, XcfgFixtureFillsTheImageTheTableAndTheLog) {
+    const TouchFileResult r = ReadXcfgText(ctx, fx.text, false);
+    ASSERT_TRUE(r.Loaded());
+    EXPECT_EQ(Head(40), [&] { Bytes b = fx.image; b.resize(40, 0); return b; }());
+    EXPECT_EQ(s.TouchEntryCount, 2);
+    EXPECT_EQ(ctx.TouchObjects[1].ObjType, 7);
+    EXPECT_EQ(ctx.TouchObjects[1].Address, 22);
+    EXPECT_EQ(ctx.TouchObjects[1].SizeMinus1, 3);
+    EXPECT_EQ(ctx.TouchObjects[1].InstMinus1, 0);
+    EXPECT_EQ(ctx.TouchObjects[2].Address, 26);  // instance 0's address stays
+    EXPECT_EQ(ctx.TouchObjects[2].InstMinus1, 1);
+    EXPECT_EQ(s.TouchVendorId, 0xFF);
+    EXPECT_EQ(s.TouchConfigCrc, fx.dataCrc);
+    EXPECT_EQ(s.TouchInfoCrc, fx.infoCrc);
+    Lines want{std::string(52, '.'),
+               "> Xcfg File Comments Information : ",
+               "    Exported by the touch studio",
+               "    PRODUCT_ID=0x4A",
+               "> Invalid Information of \"FOO=1\".",
+               "> Xcfg File Application Information : ",
+               "    Name     = Sample panel",
+               "    Version  = 1.0",
+               "> Total 2 Object has been parsed."};
+    for (const std::string& l : VersionBlock(fx)) want.push_back(l);
+    EXPECT_EQ(r.Log, want);
+
+    // What a later read of the image computes is what the file said.
+    const Lines parsed = ParseTouchInfoBlock(ctx);
+    EXPECT_EQ(parsed, (Lines{FormatText("> Calculated CRC_24 Sum = 0x%0.8x.", {fx.infoCrc}),
+                             FormatText("> Read Data CRC_24 Sum  = 0x%0.8x.", {fx.infoCrc}),
+                             FormatText("> Calculate Object Data CRC_24 Sum = 0x%0.8x.", {fx.dataCrc})}));
+}
+
+TEST_F(TouchFiles, ParseDetailsAddTheSectionAndObjectLines) {
+    const TouchFileResult r = ReadXcfgText(ctx, fx.text, true);
+    ASSERT_TRUE(r.Loaded());
+    const Lines want{
+        "> Parse \"Version_Info_Header\" Information : ",
+        "> Xcfg File : Parse \"[GEN_POWERCONFIG_T7 INSTANCE 0]\" :",
+        "    T = 7, INS = 0.",
+        "    Object Address = 0x016.",
+        "    Object Size    = 0x004.",
+        "> Xcfg File : Parse \"[TOUCH_MULTITOUCHSCREEN_T9 INSTANCE 0]\" :",
+        "    T = 9, INS = 0.",
+        "    Object Address = 0x01A.",
+        "    Object Size    = 0x006.",
+        "> Xcfg File : Parse \"[TOUCH_MULTITOUCHSCREEN_T9 INSTANCE 1]\" :",
+        "    T = 9, INS = 1.",
+        "    Object Address = 0x01A.",  // the entry keeps instance 0's address
+        "    Object Size    = 0x006.",
+    };
+    Lines got;
+    for (const std::string& l : r.Log) {
+        if (l.rfind("> Total", 0) == 0) break;
+        if (l.find("Parse") != std::string::npos || l.find("T = ") != std::string::npos ||
+            l.find("Object ") != std::string::npos)
+            got.push_back(l);
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Head(40), [&] { Bytes b = fx.image; b.resize(40, 0); return b; }());
+}
+
+TEST_F(TouchFiles, CrlfReadsLikeLf) {
+    const TouchFileResult lf = ReadXcfgText(ctx, fx.text, true);
+    const Bytes image = Head(0x100);
+    auto other = MakeContext();
+    const TouchFileResult crlf = ReadXcfgText(*other, Crlf(fx.text), true);
+    EXPECT_EQ(crlf.Log, lf.Log);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), other->FlashImage.begin()));
+}
+
+TEST_F(TouchFiles, PartEdgeCasesOfTheXcfgForm) {
+    const std::string text = "[VERSION_INFO_HEADER]\nFAMILY_ID=0xA6\nCHECKSUM=0x1234\n"
+                             "[GEN_POWERCONFIG_T7 INSTANCE 0]\nOBJECT_ADDRESS=300\nOBJECT_SIZE=4\n"
+                             "0 1 IDLEACQINT=32\n2 2 ACTV2IDLETO=0x1234\n";
+    ASSERT_TRUE(ReadXcfgText(ctx, text, false).Loaded());
+    EXPECT_EQ(s.TouchFamilyId, 166);
+    EXPECT_EQ(s.TouchConfigCrc, 0x1234u);
+    EXPECT_EQ(ctx.FlashImage[300], 0x20);
+    EXPECT_EQ(ctx.FlashImage[302], 0x34);
+    EXPECT_EQ(ctx.FlashImage[303], 0x12);
+    EXPECT_EQ(s.TouchMatrixX, 32);
+    EXPECT_EQ(s.TouchMatrixY, 52);
+    EXPECT_EQ(s.TouchConfigStart, 300);
+    EXPECT_EQ(s.TouchConfigEnd, 303);
+}
+
+TEST_F(TouchFiles, AFourByteFieldStoresAllItsBytes) {
+    ASSERT_TRUE(ReadXcfgText(ctx, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=8\n1 4 F=0xA1B2C3D4\n", false)
+                    .Loaded());
+    EXPECT_EQ(Bytes(ctx.FlashImage.begin() + 100, ctx.FlashImage.begin() + 106),
+              (Bytes{0, 0xD4, 0xC3, 0xB2, 0xA1, 0}));
+}
+
+TEST_F(TouchFiles, RawFormRoundTripsThroughTheExport) {
+    ASSERT_TRUE(ReadXcfgText(ctx, fx.text, false).Loaded());
+    const RawConfigText exported = BuildRawConfigText(ctx);
+    ASSERT_TRUE(exported.Log.empty());
+    auto other = MakeContext();
+    const TouchFileResult r = ReadRawConfigText(*other, exported.Text);
+    ASSERT_TRUE(r.Loaded());
+    EXPECT_EQ(r.Log.front(), "   OBP_RAW V1");
+    EXPECT_EQ(r.Log.at(1), "> Total 2 Object has been parsed.");
+    EXPECT_TRUE(std::equal(ctx.FlashImage.begin(), ctx.FlashImage.begin() + 0x10000, other->FlashImage.begin()));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(other->TouchObjects[i].Address, ctx.TouchObjects[i].Address);
+        EXPECT_EQ(other->TouchObjects[i].InstMinus1, ctx.TouchObjects[i].InstMinus1);
+    }
+    EXPECT_EQ(other->ChipSettings.TouchConfigCrc, fx.dataCrc);
+    EXPECT_EQ(BuildRawConfigText(*other).Text, exported.Text);
+}
+
+TEST_F(TouchFiles, RawObjectsFollowTheBlockWhateverTheirAddresses) {
+    const std::string text = "OBP_RAW V1\n\nA6 20 10 AA 20 34 02\n123456\nabcdef\n"
+                             "0007 0000 0002 11 22\n0009 0000 0001 33\n0009 0001 0001 44\n";
+    ASSERT_TRUE(ReadRawConfigText(ctx, text).Loaded());
+    EXPECT_EQ(Bytes(ctx.FlashImage.begin() + 22, ctx.FlashImage.begin() + 26), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(ctx.TouchObjects[2].Address, 24);
+    EXPECT_EQ(ctx.TouchObjects[2].InstMinus1, 1);
+    EXPECT_EQ(s.TouchInfoCrc, 0x123456u);
+    EXPECT_EQ(s.TouchConfigCrc, 0xABCDEFu);
+    EXPECT_EQ(ctx.FlashImage[19], 0x56);  // the file's CRC, as it stands
+    EXPECT_EQ(ctx.FlashImage[13 + 5], 16);
+}
+
+TEST_F(TouchFiles, ARawSizeOf256IsReadIn16Bits) {
+    std::string text = "OBP_RAW V1\n00 00 00 00 20 34 01\n0\n0\n0026 0000 0100";
+    for (int i = 0; i < 256; ++i) text += FormatText(" %0.2x", {i});
+    ASSERT_TRUE(ReadRawConfigText(ctx, text + "\n").Loaded());
+    EXPECT_EQ(ctx.TouchObjects[1].SizeMinus1, 255);
+    EXPECT_EQ(s.TouchConfigSize, 256);
+    EXPECT_EQ(s.TouchConfigEnd, 16 + 255);
+    EXPECT_EQ(ctx.FlashImage[16 + 255], 255);
+    EXPECT_NE(BuildRawConfigText(ctx).Text.find("0026 0000 0100 00 01"), std::string::npos);
+}
+
+// Every damaged file is refused, and nothing lands past the controller's
+// address space.
+TEST_F(TouchFiles, DamagedFilesFailCleanly) {
+    struct Row {
+        const char* name;
+        bool xcfg;
+        std::string text;
+        Outcome outcome;
+    };
+    std::string manyObjects, longObject = "OBP_RAW V1\n0 0 0 0 0 0 1\n0\n0\n";
+    for (int i = 0; i < 256; ++i) manyObjects += "[A_T" + std::to_string(i % 2 + 1) + " INSTANCE 0]\n";
+    std::string bytes256;
+    for (int i = 0; i < 256; ++i) bytes256 += " 5A";
+    for (int i = 0; i < 300; ++i) longObject += "0007 " + std::to_string(i % 10) + " 0100" + bytes256 + "\n";
+    const std::string obj = "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=4\n";
+    const std::string raw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n";
+    const Row rows[] = {
+        {"256 object entries", true, manyObjects, Outcome::FormatError},
+        {"hex offset", true, obj + "0x1 1 A=1\n", Outcome::FormatError},
+        {"word size", true, obj + "0 one A=1\n", Outcome::FormatError},
+        {"no size", true, obj + "0 A=1\n", Outcome::FormatError},
+        {"address above 0xFFFF", true, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=65536\n", Outcome::FormatError},
+        {"negative address", true, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=-1\n", Outcome::FormatError},
+        {"field past 0xFFFF", true, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=65535\n0 2 A=1\n", Outcome::FormatError},
+        {"far offset", true, obj + "99999 1 A=1\n", Outcome::FormatError},
+        {"size 0", true, "[X_T7 INSTANCE 0]\nOBJECT_SIZE=0\n", Outcome::FormatError},
+        {"size 257", true, "[X_T7 INSTANCE 0]\nOBJECT_SIZE=257\n", Outcome::FormatError},
+        {"no instance", true, "[GEN_T7]\n", Outcome::FormatError},
+        {"type 256", true, "[X_T256 INSTANCE 0]\n", Outcome::FormatError},
+        {"instance 256", true, "[X_T7 INSTANCE 256]\n", Outcome::FormatError},
+        {"no type", true, "[NOTHING HERE]\n", Outcome::FormatError},
+        {"field value", true, obj + "0 1 A=12a\n", Outcome::ConversionError},
+        {"version value", true, "[VERSION_INFO_HEADER]\nFAMILY_ID=zz\n", Outcome::ConversionError},
+        {"empty raw", false, "", Outcome::FormatError},
+        {"OBJ_RAW", false, "OBJ_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n", Outcome::FormatError},
+        {"no identity", false, "OBP_RAW V1\n\n  \n", Outcome::FormatError},
+        {"short identity", false, "OBP_RAW V1\nA6 20 10 AA 20 34\n0\n0\n", Outcome::FormatError},
+        {"no crcs", false, "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n", Outcome::FormatError},
+        {"short line", false, raw + "0007 0000 0004 01 02 03\n", Outcome::FormatError},
+        {"size 0", false, raw + "0007 0000 0000\n", Outcome::FormatError},
+        {"size 0x101", false, raw + "0007 0000 0101" + bytes256 + " 00\n", Outcome::FormatError},
+        {"size 0x200", false, raw + "0007 0000 0200" + bytes256 + bytes256 + "\n", Outcome::FormatError},
+        {"more than announced", false, raw + "0007 0000 0001 01\n0008 0000 0001 02\n", Outcome::FormatError},
+        {"only type", false, raw + "0007\n", Outcome::FormatError},
+        {"past 0xFFFF", false, longObject, Outcome::FormatError},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto c = MakeContext();
+        std::fill(c->FlashImage.begin() + 0x10000, c->FlashImage.end(), std::uint8_t(0xEE));
+        const TouchFileResult r = row.xcfg ? ReadXcfgText(*c, row.text, true) : ReadRawConfigText(*c, row.text);
+        EXPECT_EQ(r.Result, row.outcome);
+        if (row.outcome == Outcome::FormatError) EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), std::string(kTouchFormatErrorLine)), r.Log.end());
+        EXPECT_TRUE(std::all_of(c->FlashImage.begin() + 0x10000, c->FlashImage.end(), [](std::uint8_t b) { return b == 0xEE; }));
+    }
+}
+
+TEST_F(TouchFiles, AConversionErrorNamesTheTextAndKeepsWhatCameBefore) {
+    const TouchFileResult r = ReadXcfgText(ctx, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\n0 1 A=5\n1 1 B=1.5\n2 1 C=7\n", false);
+    EXPECT_EQ(r.Result, Outcome::ConversionError);
+    EXPECT_EQ(r.BadNumber, "1.5");
+    EXPECT_EQ(r.Line, 4u);
+    EXPECT_EQ(ctx.FlashImage[100], 5);
+    EXPECT_EQ(ctx.FlashImage[102], 0);
+}
+
+TEST_F(TouchFiles, ObjOnTheFirstLineIsRefusedWithThePartsTextOnly) {
+    const TouchFileResult r = ReadRawConfigText(ctx, "OBJ_RAW V1\n");
+    EXPECT_EQ(r.Log, (Lines{"> File Format Error,Eixt."}));
+    EXPECT_EQ(s.TouchMatrixX, 32);  // the reset fields
+    EXPECT_EQ(s.TouchEntryCount, 0);
+}
+
+}  // namespace
+}  // namespace dvt
