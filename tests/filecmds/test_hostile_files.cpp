@@ -131,7 +131,10 @@ TEST_P(HostileFiles, RefusedOrReadWithinBoundedMemory) {
         std::memset(out, '0', 32);
         return 0;
     };
-    cmds->Routines().ReadXcfgFile = [](const std::string&) { FAIL() << "a FIFO was handed to the reader"; };
+    cmds->Routines().ReadXcfgFile = [](const std::string&) {
+        ADD_FAILURE() << "a FIFO was handed to the reader";
+        return false;
+    };
     const long before = MaxRssKiB();
     dlg.fileNames = {path};
 

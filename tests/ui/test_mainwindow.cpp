@@ -30,7 +30,8 @@ QString TextOf(QObject* o) {
     if (auto* g = qobject_cast<QGroupBox*>(o)) return g->title();
     if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text();
     if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentText();
-    if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+    // A "-" caption is a separator line, drawn without text.
+    if (auto* a = qobject_cast<QAction*>(o)) return a->isSeparator() && a->text().isEmpty() ? "-" : a->text();
     return "<no text>";
 }
 
