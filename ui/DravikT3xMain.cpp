@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -20,6 +21,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -145,6 +147,22 @@ QStringList TDravikATProg::InfoLines() const {
     return text.split('\n');
 }
 
+void FitTabRow(QTabWidget* tabs) {
+    // The programming-control box is narrower than its five captions at the
+    // desktop's font: a smaller tab font keeps every caption readable
+    // without scroll arrows.
+    QTabBar* bar = tabs->tabBar();
+    auto needed = [bar] { return bar->sizeHint().width(); };  // every tab at its full size
+    const int room = tabs->width() - 4;
+    if (needed() > room) bar->setStyleSheet("QTabBar::tab { padding: 3px 5px; }");
+    QFont f = bar->font();
+    while (needed() > room && f.pointSizeF() > 6.5) {
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+        bar->setFont(f);
+    }
+    bar->setUsesScrollButtons(needed() > room);
+}
+
 void TDravikATProg::ClearInformation1Click() { InfoMemo->clear(); }
 
 void TDravikATProg::SelectAll1Click() { InfoMemo->selectAll(); }
@@ -225,6 +243,7 @@ void TDravikATProg::FormShow() {
     ctx_.LanguageChinese = edition_ == Edition::Chinese ? 1 : 0;
     LoadLanguage(LanguageSet(edition_));
     if (edition_ == Edition::English) ApplyEnglishCaptions();
+    FitTabRow(PageControlPrg);
 
     ctx_.DevicesFound = 0;
     ctx_.ExeDir = ProgramDir().toStdString();
@@ -236,8 +255,12 @@ void TDravikATProg::FormShow() {
     ViewPageCtrl->setCurrentWidget(ChipSett);
 
     for (QTableView* v : {HexViewer, EEPDataView, UsrSignatView}) {
-        v->setColumnWidth(0, v == HexViewer ? 70 : 73);
-        v->setColumnWidth(17, 130);
+        // Wide enough for a whole address and a whole row of characters in
+        // the view's own font, whatever the desktop's font is.
+        const QFontMetrics fm(v->font());
+        const int pad = 2 * fm.horizontalAdvance(' ') + 6;
+        v->setColumnWidth(0, std::max(v == HexViewer ? 70 : 73, fm.horizontalAdvance("0x00000000") + pad));
+        v->setColumnWidth(17, std::max(130, fm.horizontalAdvance(QString(16, 'W')) + pad));
         if (QAbstractItemModel* m = v->model())
             for (int c = 1; c <= 16; ++c)
                 m->setHeaderData(c, Qt::Horizontal, QString("  %1").arg(c - 1, 0, 16).toUpper());

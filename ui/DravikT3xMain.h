@@ -249,6 +249,9 @@ private:
     std::vector<Component> components_;
 };
 
+// Shrinks the tab font of a page control until all its captions fit.
+void FitTabRow(QTabWidget* tabs);
+
 // The program block of both editions: application title, the forms in their
 // creation order, the message loop.
 int RunProgram(int argc, char** argv, Edition edition);

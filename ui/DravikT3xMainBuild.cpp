@@ -359,9 +359,10 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
     DevButton->setAutoRaise(false);
 
     LabelFlash = b.Label(g, "LabelFlash", "Flash 容量：", QRect(8, 50, 72, 18));
-    lbFlashSize = b.Label(g, "lbFlashSize", "xxxxKB", QRect(80, 50, 120, 18));
-    LabelEep = b.Label(g, "LabelEep", "Data  EEP：", QRect(210, 50, 72, 18));
-    lbEEPSize = b.Label(g, "lbEEPSize", "xxxxx", QRect(282, 50, 120, 18));
+    // Room for the longest size text ("2048KB, page 1024 bytes").
+    lbFlashSize = b.Label(g, "lbFlashSize", "xxxxKB", QRect(80, 50, 206, 18));
+    LabelEep = b.Label(g, "LabelEep", "Data  EEP：", QRect(292, 50, 72, 18));
+    lbEEPSize = b.Label(g, "lbEEPSize", "xxxxx", QRect(364, 50, 110, 18));
 
     struct FuseRow {
         QLabel* TDravikATProg::*label;

@@ -81,8 +81,9 @@ TEST_F(Startup, GridsPagesAndPanelsAreSetUp) {
             EXPECT_EQ(v->model()->headerData(c, Qt::Horizontal).toString(),
                       QString("  ") + QString("0123456789ABCDEF")[c - 1]);
         EXPECT_EQ(v->model()->headerData(0, Qt::Horizontal).toString(), "");
-        EXPECT_EQ(v->columnWidth(0), v == w->HexViewer ? 70 : 73);
-        EXPECT_EQ(v->columnWidth(17), 130);
+        // At least the form's widths; wider where the font needs it.
+        EXPECT_GE(v->columnWidth(0), v == w->HexViewer ? 70 : 73);
+        EXPECT_GE(v->columnWidth(17), 130);
         EXPECT_EQ(v->columnWidth(5), 25);
     }
     for (std::uint8_t b : ctx->EepromImage) ASSERT_EQ(b, 0xFF);
