@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <memory>
 
 #include "ChipInitSetts.h"
@@ -20,6 +23,87 @@ ProgOptionValues IspDefaults() {
     ProgOptionValues v;
     v.SpinEditSclkTim = 200;
     return v;
+}
+
+// Every number of the settings record by name, and the names whose values
+// differ between two records.
+std::map<std::string, std::int64_t> Fields(const TChipSettings& s) {
+    return {
+        {"FamilyCode", std::int64_t(s.FamilyCode)},
+        {"ChipIndex", std::int64_t(s.ChipIndex)},
+        {"OptionFlags", std::int64_t(s.OptionFlags)},
+        {"ChipFlags", std::int64_t(s.ChipFlags)},
+        {"ControlFlags", std::int64_t(s.ControlFlags)},
+        {"FuseHigh", std::int64_t(s.FuseHigh)},
+        {"FuseLow", std::int64_t(s.FuseLow)},
+        {"FuseExt", std::int64_t(s.FuseExt)},
+        {"Fuse6", std::int64_t(s.Fuse6)},
+        {"Fuse7", std::int64_t(s.Fuse7)},
+        {"Fuse8", std::int64_t(s.Fuse8)},
+        {"SamSubType", std::int64_t(s.SamSubType)},
+        {"AddressMode", std::int64_t(s.AddressMode)},
+        {"ProgStepSkipMask", std::int64_t(s.ProgStepSkipMask)},
+        {"LockByte", std::int64_t(s.LockByte)},
+        {"Fuse5", std::int64_t(s.Fuse5)},
+        {"MegaDialogCode", std::int64_t(s.MegaDialogCode)},
+        {"AppFlashSize", std::int64_t(s.AppFlashSize)},
+        {"Lock16", std::int64_t(s.Lock16)},
+        {"FlashPollTime", std::int64_t(s.FlashPollTime)},
+        {"EepromPollTime", std::int64_t(s.EepromPollTime)},
+        {"FlashSize", std::int64_t(s.FlashSize)},
+        {"EepromSize", std::int64_t(s.EepromSize)},
+        {"FlashPageSize", std::int64_t(s.FlashPageSize)},
+        {"FlashPageCount", std::int64_t(s.FlashPageCount)},
+        {"BootSizeKB", std::int64_t(s.BootSizeKB)},
+        {"BootPages", std::int64_t(s.BootPages)},
+        {"FlashSum", std::int64_t(s.FlashSum)},
+        {"FlashCheckValue", std::int64_t(s.FlashCheckValue)},
+        {"EepromSum", std::int64_t(s.EepromSum)},
+        {"EepromCheckValue", std::int64_t(s.EepromCheckValue)},
+        {"I2cMemSize", std::int64_t(s.I2cMemSize)},
+        {"TouchConfigCrcHigh", std::int64_t(s.TouchConfigCrcHigh)},
+        {"EepromPageSize", std::int64_t(s.EepromPageSize)},
+        {"AutoProgMode", std::int64_t(s.AutoProgMode)},
+        {"InsertTime", std::int64_t(s.InsertTime)},
+        {"RemoveTime", std::int64_t(s.RemoveTime)},
+        {"VddTime", std::int64_t(s.VddTime)},
+        {"ClockCode", std::int64_t(s.ClockCode)},
+        {"TouchFamilyId", std::int64_t(s.TouchFamilyId)},
+        {"TouchVariantId", std::int64_t(s.TouchVariantId)},
+        {"TouchVersion", std::int64_t(s.TouchVersion)},
+        {"TouchBuild", std::int64_t(s.TouchBuild)},
+        {"TouchVendorId", std::int64_t(s.TouchVendorId)},
+        {"TouchMatrixX", std::int64_t(s.TouchMatrixX)},
+        {"TouchMatrixY", std::int64_t(s.TouchMatrixY)},
+        {"TouchObjectCount", std::int64_t(s.TouchObjectCount)},
+        {"TouchEntryCount", std::int64_t(s.TouchEntryCount)},
+        {"TouchConfigStart", std::int64_t(s.TouchConfigStart)},
+        {"TouchConfigEnd", std::int64_t(s.TouchConfigEnd)},
+        {"TouchConfigSize", std::int64_t(s.TouchConfigSize)},
+        {"TouchConfigCrc", std::int64_t(s.TouchConfigCrc)},
+        {"TouchInfoCrc", std::int64_t(s.TouchInfoCrc)},
+        {"TouchDataCrc", std::int64_t(s.TouchDataCrc)},
+        {"CountLimitOn", std::int64_t(s.CountLimitOn)},
+        {"CountLimit", std::int64_t(s.CountLimit)},
+        {"SnEnabled", std::int64_t(s.SnEnabled)},
+        {"SnLength", std::int64_t(s.SnLength)},
+        {"SnStep", std::int64_t(s.SnStep)},
+        {"SnStart", std::int64_t(s.SnStart)},
+        {"SnAddress", std::int64_t(s.SnAddress)},
+        {"WriteEeprom", std::int64_t(s.WriteEeprom)},
+        {"FlashBase", std::int64_t(s.FlashBase)},
+        {"FlashEnd", std::int64_t(s.FlashEnd)},
+        {"EepromBase", std::int64_t(s.EepromBase)},
+        {"EepromEnd", std::int64_t(s.EepromEnd)},
+    };
+}
+std::set<std::string> Changed(const TChipSettings& a, const TChipSettings& b) {
+    std::set<std::string> out;
+    const auto fa = Fields(a), fb = Fields(b);
+    for (const auto& [name, value] : fa)
+        if (fb.at(name) != value) out.insert(name);
+    if (a.ChipName != b.ChipName) out.insert("ChipName");
+    return out;
 }
 
 class OptionRules : public ::testing::Test {
@@ -67,28 +151,29 @@ struct OneControl {
     const char* name;
     std::function<void(ProgOptionValues&)> change;
     std::function<void(const TChipSettings&)> check;
+    std::set<std::string> fields = {};  // the fields the control moves
 };
 
 const OneControl kOneControl[] = {
-    {"ChkBoxEnVPP", [](auto& v) { v.ChkBoxEnVPP = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x04); }},
-    {"RadioGpVolt", [](auto& v) { v.RadioGpVolt = 1; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x08); }},
-    {"SNOrderChk", [](auto& v) { v.SNOrderChk = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x10); }},
-    {"CheckBoxSNFE", [](auto& v) { v.CheckBoxSNFE = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x20); }},
+    {"ChkBoxEnVPP", [](auto& v) { v.ChkBoxEnVPP = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x04); }, {"OptionFlags"}},
+    {"RadioGpVolt", [](auto& v) { v.RadioGpVolt = 1; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x08); }, {"OptionFlags"}},
+    {"SNOrderChk", [](auto& v) { v.SNOrderChk = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x10); }, {"OptionFlags"}},
+    {"CheckBoxSNFE", [](auto& v) { v.CheckBoxSNFE = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x20); }, {"OptionFlags"}},
     {"EnWrtEep", [](auto& v) { v.EnWrtEep = true; },
      [](auto& s) {
          EXPECT_EQ(s.OptionFlags, 0x40);
          EXPECT_EQ(s.WriteEeprom, 1);
-     }},
-    {"ChkBoxVfyOnly", [](auto& v) { v.ChkBoxVfyOnly = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x80); }},
-    {"RadioGrpRST0", [](auto& v) { v.RadioGrpRST = 0; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC0); }},
-    {"RadioGrpRST2", [](auto& v) { v.RadioGrpRST = 2; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC2); }},
-    {"ChkBoxKeyLED", [](auto& v) { v.ChkBoxKeyLED = true; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xE1); }},
-    {"ChkBoxVDD", [](auto& v) { v.ChkBoxVDD = false; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0x41); }},
+     }, {"OptionFlags", "WriteEeprom"}},
+    {"ChkBoxVfyOnly", [](auto& v) { v.ChkBoxVfyOnly = true; }, [](auto& s) { EXPECT_EQ(s.OptionFlags, 0x80); }, {"OptionFlags"}},
+    {"RadioGrpRST0", [](auto& v) { v.RadioGrpRST = 0; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC0); }, {"ControlFlags"}},
+    {"RadioGrpRST2", [](auto& v) { v.RadioGrpRST = 2; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC2); }, {"ControlFlags"}},
+    {"ChkBoxKeyLED", [](auto& v) { v.ChkBoxKeyLED = true; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xE1); }, {"ControlFlags"}},
+    {"ChkBoxVDD", [](auto& v) { v.ChkBoxVDD = false; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0x41); }, {"ControlFlags"}},
     {"ChkBoxUpdiOPulUP", [](auto& v) { v.ChkBoxUpdiOPulUP = true; },
-     [](auto& s) { EXPECT_EQ(s.ControlFlags, 0x81); }},
-    {"ChkBoxPullIgnored", [](auto& v) { v.ChkBoxPull = true; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC1); }},
+     [](auto& s) { EXPECT_EQ(s.ControlFlags, 0x81); }, {"ControlFlags"}},
+    {"ChkBoxPullIgnored", [](auto& v) { v.ChkBoxPull = true; }, [](auto& s) { EXPECT_EQ(s.ControlFlags, 0xC1); }, {}},
     {"ChkBoxNtBlkEr", [](auto& v) { v.ChkBoxNtBlkEr = true; },
-     [](auto& s) { EXPECT_EQ(s.ProgStepSkipMask, 0x80); }},
+     [](auto& s) { EXPECT_EQ(s.ProgStepSkipMask, 0x80); }, {"ProgStepSkipMask"}},
     {"CheckBoxCtrl", [](auto& v) {
          v.CheckBoxCtrl = true;
          v.SpinEditNum = 500;
@@ -96,19 +181,19 @@ const OneControl kOneControl[] = {
      [](auto& s) {
          EXPECT_EQ(s.CountLimit, 500);
          EXPECT_EQ(s.CountLimitOn, 15);
-     }},
-    {"EnAutoProg", [](auto& v) { v.EnAutoProg = false; }, [](auto& s) { EXPECT_EQ(s.AutoProgMode, 0); }},
-    {"SpEditInTim", [](auto& v) { v.SpEditInTim = 1500; }, [](auto& s) { EXPECT_EQ(s.InsertTime, 50); }},
-    {"SpEditOfTim", [](auto& v) { v.SpEditOfTim = 2000; }, [](auto& s) { EXPECT_EQ(s.RemoveTime, 66); }},
-    {"SpinEditVddTim", [](auto& v) { v.SpinEditVddTim = 2000; }, [](auto& s) { EXPECT_EQ(s.VddTime, 200); }},
+     }, {"CountLimit", "CountLimitOn"}},
+    {"EnAutoProg", [](auto& v) { v.EnAutoProg = false; }, [](auto& s) { EXPECT_EQ(s.AutoProgMode, 0); }, {"AutoProgMode"}},
+    {"SpEditInTim", [](auto& v) { v.SpEditInTim = 1500; }, [](auto& s) { EXPECT_EQ(s.InsertTime, 50); }, {"InsertTime"}},
+    {"SpEditOfTim", [](auto& v) { v.SpEditOfTim = 2000; }, [](auto& s) { EXPECT_EQ(s.RemoveTime, 66); }, {"RemoveTime"}},
+    {"SpinEditVddTim", [](auto& v) { v.SpinEditVddTim = 2000; }, [](auto& s) { EXPECT_EQ(s.VddTime, 200); }, {"VddTime"}},
     {"SpinEditPollF", [](auto& v) { v.SpinEditPollF = 100000; },
-     [](auto& s) { EXPECT_EQ(s.FlashPollTime, 1000); }},
+     [](auto& s) { EXPECT_EQ(s.FlashPollTime, 1000); }, {"FlashPollTime"}},
     {"SpinEditPollE", [](auto& v) { v.SpinEditPollE = 15000; },
-     [](auto& s) { EXPECT_EQ(s.EepromPollTime, 150); }},
-    {"CheckBoxPoll", [](auto& v) { v.CheckBoxPoll = true; }, [](auto& s) { EXPECT_TRUE(s.ChipFlags & 0x10); }},
-    {"SpinEditSclkTim", [](auto& v) { v.SpinEditSclkTim = 300; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 31); }},
-    {"ComBoxPDISpdIgnored", [](auto& v) { v.ComBoxPDISpd = 7; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 48); }},
-    {"GainEdit", [](auto& v) { v.GainEdit = "0x12345"; }, [](auto& s) { EXPECT_EQ(s.SnStep, 0x2345); }},
+     [](auto& s) { EXPECT_EQ(s.EepromPollTime, 150); }, {"EepromPollTime"}},
+    {"CheckBoxPoll", [](auto& v) { v.CheckBoxPoll = true; }, [](auto& s) { EXPECT_TRUE(s.ChipFlags & 0x10); }, {"ChipFlags"}},
+    {"SpinEditSclkTim", [](auto& v) { v.SpinEditSclkTim = 300; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 31); }, {"ClockCode"}},
+    {"ComBoxPDISpdIgnored", [](auto& v) { v.ComBoxPDISpd = 7; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 48); }, {}},
+    {"GainEdit", [](auto& v) { v.GainEdit = "0x12345"; }, [](auto& s) { EXPECT_EQ(s.SnStep, 0x2345); }, {"SnStep"}},
     {"CheckBoxSN", [](auto& v) {
          v.CheckBoxSN = true;
          v.SNEdit = "0xFFFFFFFE";
@@ -120,18 +205,22 @@ const OneControl kOneControl[] = {
          EXPECT_EQ(s.SnStart, 0xFFFFFFFEu);
          EXPECT_EQ(s.SnStep, -1);
          EXPECT_EQ(s.SnAddress, 0x3F0);
-     }},
-    {"SNEditUnusedWhenOff", [](auto& v) { v.SNEdit = "junk"; }, [](auto& s) { EXPECT_EQ(s.SnStart, 0u); }},
-    {"EditFuseHi", [](auto& v) { v.Fuses.EditFuseHi = "0xD9"; }, [](auto& s) { EXPECT_EQ(s.FuseHigh, 0xD9); }},
+     }, {"SnAddress", "SnEnabled", "SnStart", "SnStep"}},
+    {"SNEditUnusedWhenOff", [](auto& v) { v.SNEdit = "junk"; }, [](auto& s) { EXPECT_EQ(s.SnStart, 0u); }, {}},
+    {"EditFuseHi", [](auto& v) { v.Fuses.EditFuseHi = "0xD9"; }, [](auto& s) { EXPECT_EQ(s.FuseHigh, 0xD9); }, {"FuseHigh"}},
 };
 
 class OneControlVaried : public OptionRules, public ::testing::WithParamInterface<OneControl> {};
 
 TEST_P(OneControlVaried, ChangesOnlyItsField) {
+    Apply(IspDefaults());
+    const TChipSettings base = s;
     ProgOptionValues v = IspDefaults();
     GetParam().change(v);
     Apply(v);
     GetParam().check(s);
+    // Nothing else moved.
+    EXPECT_EQ(Changed(base, s), GetParam().fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OneControlVaried, ::testing::ValuesIn(kOneControl),

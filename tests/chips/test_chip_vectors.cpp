@@ -2,6 +2,10 @@
 // typed names.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "CommATM1.h"
+
 #include <string>
 
 #include "ChipInitSetts.h"
@@ -206,8 +210,25 @@ TEST(ChipChoice, ShortAndOddNamesThroughEveryParserGiveDefinedResults) {
             ASSERT_TRUE(ApplyChipChoice(*ctx, series, 0, n));
             ApplyChipMemoryLayout(*ctx, nullptr);
             const TChipSettings& s = ctx->ChipSettings;
-            EXPECT_GE(s.FlashEnd, s.FlashBase);
+            SCOPED_TRACE(std::to_string(series) + " '" + n.substr(0, 20) + "'");
             EXPECT_EQ(s.ChipName, n);
+            // Whatever the name: a geometry the images and packets can hold,
+            // and the same settings every time (nothing left undefined).
+            EXPECT_GE(s.FlashEnd, s.FlashBase);
+            const ImageSpan span = FlashImageSpan(s);
+            EXPECT_LE(span.First + span.Count, kFlashImageSize);
+            EXPECT_LE(std::size_t(s.EepromSize), kEepromImageSize);
+            EXPECT_LE(std::size_t(s.FlashPageSize), std::size_t(4096));
+            auto again = MakeContext();
+            InitChipSettings(*again, nullptr);
+            ASSERT_TRUE(ApplyChipChoice(*again, series, 0, n));
+            ApplyChipMemoryLayout(*again, nullptr);
+            std::array<std::uint8_t, kSettingsHeaderSize> a{}, b{};
+            WriteSettingsHeaderFields(s, a);
+            WriteSettingsHeaderFields(again->ChipSettings, b);
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(s.FlashEnd, again->ChipSettings.FlashEnd);
+            EXPECT_EQ(s.FamilyCode, again->ChipSettings.FamilyCode);
         }
     }
 }

@@ -199,11 +199,24 @@ TEST(PtySearch, ASecondSearchFindsTheUnitsAgain) {
 
 TEST(TCommPort, WritesToAClosedPortAreDroppedAndOpenFailsOnAMissingPort) {
     TComm comm(1, nullptr);
-    comm.Write(Bytes{1, 2, 3});
     std::string err;
     EXPECT_FALSE(comm.Open("/dev/pts/no-such-port", &err));
     EXPECT_EQ(err, "Error opening serial port:/dev/pts/no-such-port");
     EXPECT_FALSE(comm.Opened());
+
+    // Bytes written while closed are dropped, not sent once the port opens.
+    SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    comm.Write(Bytes{0xC0, 0x11, 0x22, 0xC0});
+    ASSERT_TRUE(comm.Open(unit.PortPath(), &err)) << err;
+    comm.Write(Bytes(kIdentProbe.begin(), kIdentProbe.end()));
+    ASSERT_TRUE(WaitFor([&] { return unit.Received().size() >= kIdentProbe.size(); }, 3000));
+    Settle(50);
+    EXPECT_EQ(unit.Received(), Bytes(kIdentProbe.begin(), kIdentProbe.end()));
+    comm.Close();
+    comm.Write(Bytes{0x01});
+    Settle(50);
+    EXPECT_EQ(unit.Received().size(), kIdentProbe.size());
 }
 
 }  // namespace
