@@ -1,7 +1,10 @@
 // Loading a 2 MiB flash image from Intel HEX (about 5.8 MB of text),
 // S-record and ELF files, file reading included. Target: at most 15 ms each.
+// Each reports the time of its first (cold) call of a repetition as first_ms
+// beside the warm median of five repetitions.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -121,6 +124,15 @@ std::unique_ptr<dvt::DvtContext> Sam4SD32() {
     return ctx;
 }
 
+// Time of one call of f in milliseconds: the first (cold) run is reported
+// beside the warm runs that the benchmark times.
+template <class F>
+double FirstRunMs(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void Check(benchmark::State& state, const dvt::DvtContext& ctx) {
     if (ctx.FlashImage != Payload()) state.SkipWithError("image differs from the payload");
 }
@@ -133,11 +145,13 @@ void LoadTextFile2MiB(benchmark::State& state, const char* name, Make make, Load
     const std::string path = WriteTemp(name, text);
     auto ctx = Sam4SD32();
     dvt::ScriptedDialogs dlg;
-    for (auto _ : state) {
+    auto once = [&] {
         std::int32_t sum = 0, hi = 0, lo = 0;
         load(*ctx, dlg, path, kBase, ctx->FlashImage, sum, hi, lo, dvt::RecordPlacement::FlashRule);
         benchmark::DoNotOptimize(sum);
-    }
+    };
+    state.counters["first_ms"] = FirstRunMs(once);
+    for (auto _ : state) once();
     Check(state, *ctx);
     if (!dlg.shown.empty()) state.SkipWithError("line errors");
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
@@ -156,12 +170,14 @@ void BM_LoadElfFile2MiB(benchmark::State& state) {
     auto ctx = Sam4SD32();
     dvt::ScriptedDialogs dlg;
     dvt::RecordingInfoLog log;
-    for (auto _ : state) {
+    auto once = [&] {
         ctx->FileChecksum = 0;
         log.lines.clear();
         log.stamped.clear();
         benchmark::DoNotOptimize(dvt::LoadElfFile(*ctx, dlg, log, path));
-    }
+    };
+    state.counters["first_ms"] = FirstRunMs(once);
+    for (auto _ : state) once();
     Check(state, *ctx);
     if (!dlg.shown.empty()) state.SkipWithError("file errors");
     std::remove(path.c_str());
@@ -169,9 +185,9 @@ void BM_LoadElfFile2MiB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadHexFile2MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSRecordFile2MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadElfFile2MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHexFile2MiB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadSRecordFile2MiB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LoadElfFile2MiB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 // The two halves of the HEX load: decoding text already in memory, and
 // reading the file.

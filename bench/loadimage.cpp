@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
     StderrDialogs dialogs;
     dvt::RecordingInfoLog log;
     NoWindow window;
-    dvt::TFileCommands commands(*ctx, dialogs, log, window, nullptr, {});
-    commands.Digest = [](const char*, char*) { return 0; };  // the digest is not part of the image
+    // The digest is not part of the image; with a digest of its own the tool
+    // does not load the digest library at all.
+    dvt::TFileCommands commands(*ctx, dialogs, log, window, nullptr, {}, [](const char*, char*) { return 0; });
     try {
         commands.LoadObjectFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     }
     const std::uint32_t last = span.Count ? std::uint32_t(span.First + span.Count - 1) : 0;
     const std::uint32_t sum = span.Count ? dvt::CalcImageByteSum(ctx->FlashImage, std::uint32_t(span.First), last) : 0;
-    const std::uint16_t cv = span.Count ? dvt::CalcImageCheckValue(ctx->FlashImage, std::uint32_t(span.First), last) : 0;
+    // The load's summary took the check value of this same range already.
+    const std::uint16_t cv = span.Count ? s.FlashCheckValue : 0;
     std::printf("FileChecksum=0x%08X ImageStart=0x%08X ImageEnd=0x%08X FlashSum=0x%08X FlashCheckValue=0x%04X\n",
                 std::uint32_t(ctx->FileChecksum), std::uint32_t(ctx->ImageStart), std::uint32_t(ctx->ImageEnd), sum, cv);
     return 0;

@@ -45,12 +45,6 @@ inline bool DecodeHexPairs(const char* p, std::size_t n, std::uint8_t* out, std:
     return (bad & 0x100) == 0;
 }
 
-inline std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
-    std::uint32_t s = 0;
-    for (std::uint8_t b : bytes) s += b;
-    return s;
-}
-
 // Stores bytes at dest[index..]; only bytes whose index lies inside dest are
 // stored. Returns false when any byte fell outside.
 bool StoreBytes(std::span<std::uint8_t> dest, std::int64_t index, std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "ATxComRT.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
 
@@ -62,12 +63,6 @@ int CheckHeader(const std::uint8_t* h, std::size_t n) {
     if (h[4] != 1) return elfNot32Bit;
     if (h[5] != 1) return elfNotLittleEndian;
     return elfOk;
-}
-
-std::uint32_t ByteSum(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += p[i];
-    return s;
 }
 
 int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& file) {
@@ -173,14 +168,14 @@ int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& 
         std::size_t done = 0;
         if (stored) {
             const std::size_t got = file.ReadAt(pOffset, dest.subspan(std::size_t(index), stored));
-            sum += ByteSum(dest.data() + index, got);
+            sum += ByteSum(dest.subspan(std::size_t(index), got));
             done = got;
         }
         while (done < avail) {
             const std::size_t want = std::min(scratch.size(), avail - done);
             const std::size_t got = file.ReadAt(std::uint64_t(pOffset) + done, std::span(scratch).first(want));
             if (got == 0) break;
-            sum += ByteSum(scratch.data(), got);
+            sum += ByteSum(std::span(scratch).first(got));
             done += got;
         }
         ctx.FileChecksum = std::int32_t(sum);

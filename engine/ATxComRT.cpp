@@ -1,6 +1,10 @@
 #include "ATxComRT.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dvt {
 
@@ -12,14 +16,78 @@ bool RangeOk(std::size_t size, std::uint32_t start, std::uint32_t end) {
 }
 }  // namespace
 
-std::uint16_t CheckValue(std::span<const std::uint8_t> bytes) {
-    std::uint16_t c = 0;
-    for (std::uint8_t b : bytes) {
-        const bool odd = (c & 1u) != 0;
-        c = std::uint16_t((c >> 1) ^ b);
-        if (odd) c ^= 0x4A12;
-    }
+namespace {
+
+// One step of the check value: shift right, fold the dropped bit back in
+// with 0x4A12, then add the byte. The step is linear over GF(2), so eight
+// bytes at a time are the state after eight shifts plus each byte after the
+// shifts still ahead of it, every term looked up in a table.
+constexpr std::uint16_t Shift(std::uint16_t c, int times) {
+    for (int i = 0; i < times; ++i) c = std::uint16_t((c >> 1) ^ ((c & 1u) ? 0x4A12u : 0u));
     return c;
+}
+
+struct CheckTables {
+    // Shifted[k][b]: byte b after k shifts (k = 1..8); High[b]: b << 8 after 8.
+    std::uint16_t Shifted[9][256];
+    std::uint16_t High[256];
+};
+
+constexpr CheckTables MakeCheckTables() {
+    CheckTables t{};
+    for (int b = 0; b < 256; ++b) {
+        for (int k = 0; k <= 8; ++k) t.Shifted[k][b] = Shift(std::uint16_t(b), k);
+        t.High[b] = Shift(std::uint16_t(b << 8), 8);
+    }
+    return t;
+}
+
+constexpr CheckTables kCheck = MakeCheckTables();
+
+}  // namespace
+
+std::uint16_t CheckValue(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint16_t c = 0;
+    for (; n >= 8; n -= 8, p += 8) {
+        const auto& s = kCheck.Shifted;
+        const std::uint16_t data = std::uint16_t(s[7][p[0]] ^ s[6][p[1]] ^ s[5][p[2]] ^ s[4][p[3]] ^ s[3][p[4]] ^
+                                                 s[2][p[5]] ^ s[1][p[6]] ^ p[7]);
+        c = std::uint16_t(s[8][c & 0xFF] ^ kCheck.High[c >> 8] ^ data);
+    }
+    for (; n; --n, ++p) c = std::uint16_t(Shift(c, 1) ^ *p);
+    return c;
+}
+
+std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint32_t sum = 0;
+#if defined(__SSE2__)
+    // PSADBW adds 16 bytes into two 64-bit lanes per step.
+    __m128i lanes = _mm_setzero_si128();
+    for (; n >= 16; n -= 16, p += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                                  _mm_setzero_si128()));
+    sum = std::uint32_t(_mm_cvtsi128_si32(lanes)) + std::uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(lanes, 8)));
+#else
+    // Eight bytes per step in four 16-bit lanes; a lane takes 2 x 255 per
+    // step, so it is emptied before 128 steps can overflow it.
+    constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull;
+    while (n >= 8) {
+        std::uint64_t lanes = 0;
+        for (int step = 0; step < 128 && n >= 8; ++step, p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            lanes += (w & kLow) + ((w >> 8) & kLow);
+        }
+        lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+        sum += std::uint32_t(lanes) + std::uint32_t(lanes >> 32);
+    }
+#endif
+    for (; n; --n) sum += *p++;
+    return sum;
 }
 
 std::uint16_t PktCheckValue(std::span<const std::uint8_t> buf, std::uint32_t start, std::uint32_t end) {
@@ -29,8 +97,7 @@ std::uint16_t PktCheckValue(std::span<const std::uint8_t> buf, std::uint32_t sta
 
 std::uint16_t PktNegSum(std::span<const std::uint8_t> buf, std::uint32_t start, std::uint32_t end) {
     if (!RangeOk(buf.size(), start, end)) return 0;
-    std::uint32_t s = 0;
-    for (std::uint32_t i = start; i <= end; ++i) s += buf[i];
+    const std::uint32_t s = ByteSum(buf.subspan(start, std::size_t(end) - start + 1));
     return std::uint16_t((0x10000u - (s & 0xFFFFu)) & 0xFFFFu);
 }
 

@@ -25,6 +25,9 @@ constexpr std::uint8_t kSlipEscEsc = 0xDD;
 // The check value of a whole byte range (the rule, without range tests).
 std::uint16_t CheckValue(std::span<const std::uint8_t> bytes);
 
+// The 32-bit sum of the bytes.
+std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
+
 // Check value of buf[start..end]; 0 when start or end lies above 0xFFFFFF,
 // when end < start, or when the range does not lie inside buf.
 std::uint16_t PktCheckValue(std::span<const std::uint8_t> buf, std::uint32_t start, std::uint32_t end);

@@ -60,6 +60,35 @@ TEST(NegSum, ComplementsTheByteSum) {
     EXPECT_EQ(PktNegSum(big, 0, 599), (0x10000 - (600 * 255 % 0x10000)) % 0x10000);
 }
 
+// The check value and byte sum take several bytes per step; the one-byte
+// rule is the reference, over every length and start that reaches the
+// whole-step paths and their tails, and over all-0xFF bytes (the largest sums).
+TEST(ImageSums, MatchTheOneByteRule) {
+    auto checkByByte = [](std::span<const std::uint8_t> b) {
+        std::uint16_t c = 0;
+        for (std::uint8_t x : b) c = std::uint16_t(((c >> 1) ^ x) ^ ((c & 1) ? 0x4A12 : 0));
+        return c;
+    };
+    auto sumByByte = [](std::span<const std::uint8_t> b) {
+        std::uint32_t s = 0;
+        for (std::uint8_t x : b) s += x;
+        return s;
+    };
+    Bytes random(300);
+    std::mt19937 rng(11);
+    for (auto& x : random) x = std::uint8_t(rng());
+    const Bytes ones(300, 0xFF);
+    for (const Bytes* b : std::initializer_list<const Bytes*>{&random, &ones})
+        for (std::size_t first : {0u, 1u, 3u, 7u})
+            for (std::size_t n = 0; first + n <= b->size(); ++n) {
+                const auto part = std::span<const std::uint8_t>(*b).subspan(first, n);
+                ASSERT_EQ(CheckValue(part), checkByByte(part)) << first << "+" << n;
+                ASSERT_EQ(ByteSum(part), sumByByte(part)) << first << "+" << n;
+            }
+    const Bytes big(5000000, 0xFF);  // past what 16-bit lanes could hold
+    EXPECT_EQ(ByteSum(big), 5000000u * 255u);
+}
+
 TEST(SlipEncode, ResetPacketWireBytes) {
     Bytes pkt = {0x8A, 0x52, 0x45, 0x53, 0x54, 0xA8, 0x02, 0x00, 0x00, 0x00};
     const std::uint16_t cv = CheckValue(pkt);

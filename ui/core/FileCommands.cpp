@@ -12,7 +12,6 @@
 #include "ATxComRT.h"
 #include "ChipInitSetts.h"
 #include "DVxParsFileAT.h"
-#include "Filesum.h"
 #include "FormatText.h"
 #include "ParseELF.h"
 
@@ -76,8 +75,8 @@ ConfigReport ConfigReportFor(std::uint8_t f) {
 }
 
 TFileCommands::TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, IFileCommandsHost& host,
-                             IChipHost* chipHost, Dialogs texts)
-    : Digest(&GetFileMD5),
+                             IChipHost* chipHost, Dialogs texts, DigestFn digest)
+    : Digest(std::move(digest)),
       ctx_(ctx),
       checkedDialogs_(dialogs),
       dialogs_(checkedDialogs_),
@@ -165,7 +164,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     // The digest only reads the file: it runs beside the reader and the views.
     auto digest = std::async(std::launch::async, [fn = Digest, path] {
         DigestResult d;
-        d.Code = fn ? fn(path.c_str(), d.Text) : GetFileMD5(path.c_str(), d.Text);
+        d.Code = fn ? fn(path.c_str(), d.Text) : ENOSYS;
         d.Text[kFileDigestTextSize] = '\0';
         return d;
     });

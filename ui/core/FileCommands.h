@@ -12,6 +12,7 @@
 #include "ChipHost.h"
 #include "DefinDVT36.h"
 #include "FamilyDispatch.h"
+#include "Filesum.h"
 #include "Dialogs.h"
 #include "ImageViews.h"
 #include "InfoLog.h"
@@ -67,16 +68,19 @@ public:
     struct Dialogs {
         FileDialogTexts Open, Save, Touch;  // OpenDialog1, SaveDialog1, OpenDialogPrj with the touch filter
     };
+    using DigestFn = std::function<int(const char* path, char* out)>;
     // chipHost (may be null) gets the EEPROM write check after an EEPROM load.
+    // The default digest is named here, at the caller, so that a program that
+    // passes its own does not load the digest library.
     TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, IFileCommandsHost& host, IChipHost* chipHost,
-                  Dialogs texts);
+                  Dialogs texts, DigestFn digest = &GetFileMD5);
 
     TImageViews& Views() { return views_; }
     FamilyRoutines& Routines() { return routines_; }
 
     // GetFileMD5 by default; tests fail it. It runs on a worker thread while
     // the file is read.
-    std::function<int(const char* path, char* out)> Digest;
+    DigestFn Digest;
     // The flash reader for a kind of file; the real readers by default.
     std::function<void(TargetReader reader, const std::string& path)> ReadTarget;
 
