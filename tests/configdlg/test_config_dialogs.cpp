@@ -282,6 +282,26 @@ TEST_F(ConfigDialogs, SpienWarningOnShowFollowsTheEdition) {
     }
 }
 
+// An operator's choice of "1 : Disabled" warns only where a handler is bound;
+// the AT90PWM and HVB groups are enabled and silent.
+TEST_F(ConfigDialogs, SpienChoiceWarnsOnlyWhereBound) {
+    Start(Edition::English, false);
+    for (auto [d, want] : {std::pair{ConfigDialog::LPAvrCfgSet, 0}, std::pair{ConfigDialog::Cfg15AtmgXHB, 0},
+                           std::pair{ConfigDialog::Cfg07Atmg165x, 1}}) {
+        Choose(Chips().first.at(d));
+        Type(0xFF, 0x00, 0x00, 0xFF);  // SPIEN programmed in either byte
+        dialogs.shown.clear();
+        OpenAndDo([&](TConfigDialog& f) {
+            auto* g = f.findChild<TRadioGroup*>("RadioGrpSPIE");
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->isEnabled(), want == 0);
+            EXPECT_EQ(Warnings(), 0);
+            g->setItemIndex(1);
+            EXPECT_EQ(Warnings(), want);
+        });
+    }
+}
+
 // A calibration address that is not a number: the error names the text, the
 // dialog stays open and nothing is stored.
 TEST_F(ConfigDialogs, BadCalibrationAddressKeepsTheDialogOpen) {
