@@ -15,6 +15,8 @@
 #include "CHipSelectForm.h"
 #include "ChipChoice.h"
 #include "ChipInitSetts.h"
+#include "ClassicAvrDialogs.h"
+#include "ConfigDialog.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
 #include "FormControlsUi.h"
@@ -77,7 +79,11 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     about_ = new TAboutForm(main_.get());                               // 2
     main_->SetAboutForm(about_);
     chipSelect_ = new TCHipSelectForm(*ctx_, main_.get());  // 3
-    // The configuration dialogs (4 to 21 and 23 to 30) join as their modules land.
+    // The configuration dialogs (4 to 21 and 23 to 30); the XMEGA, UPDI and SAM
+    // ones join as their modules land.
+    auto chipName = [this] { return main_->MCUNameEdit->text().toStdString(); };
+    for (ConfigDialog d : ClassicAvrDialogsInCreationOrder())  // 4 to 17, 19
+        configForms_[std::size_t(d)] = new TConfigDialog(*ClassicAvrDialogTable(d), *ctx_, dialogs, chipName, main_.get());
     progCfg_ = new TProgCfgForm(*ctx_, main_.get());  // 22
 
     hosts_ = std::make_unique<TMainWindowHosts>(*main_, dialogs);
@@ -108,6 +114,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
         return true;
     };
     choice.ShowProgConfig = [this] { progCfg_->exec(); };
+    for (std::size_t d = 0; d < kConfigDialogCount; ++d)
+        if (TConfigDialog* form = configForms_[d]) choice.ConfigDialogs()[d] = [form] { form->exec(); };
     // The key preview presses the buttons, whose handlers the commands bind.
     BindCommands(dialogs);
     // The key preview presses the buttons, whose clicks run the commands.

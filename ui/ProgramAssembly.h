@@ -26,6 +26,7 @@ class TAboutForm;
 class TCHipSelectForm;
 class TChipChoice;
 class TComm;
+class TConfigDialog;
 class TProgCfgForm;
 class TProgOptions;
 class TProjectCommands;
@@ -73,6 +74,8 @@ public:
     TDravikATProg& MainWindow() { return *main_; }
     TCHipSelectForm& ChipSelectForm() { return *chipSelect_; }
     TProgCfgForm& ProgCfgForm() { return *progCfg_; }
+    // The configuration dialog of d; nullptr while its module is not there.
+    TConfigDialog* ConfigForm(ConfigDialog d) const { return configForms_.at(std::size_t(d)); }
     TChipChoice& ChipChoice() { return *chipChoice_; }
     TProgOptions& Options() { return *options_; }
     ChannelEngine& Engine() { return *engine_; }
@@ -108,6 +111,7 @@ private:
     TAboutForm* about_ = nullptr;            // owned by the main window
     TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
     TProgCfgForm* progCfg_ = nullptr;        // owned by the main window
+    std::array<TConfigDialog*, kConfigDialogCount> configForms_{};  // owned by the main window
     std::unique_ptr<TProgOptions> options_;
     std::unique_ptr<TChipChoice> chipChoice_;
 };

@@ -253,6 +253,7 @@ TEST_F(ChipChoice, ANonNumberInAFuseEditStopsTheButtonWithAnErrorBox) {
 TEST_F(ChipChoice, WithoutADialogModuleTheButtonOnlyRefreshes) {
     Start(Edition::English, /*record=*/false);
     Choose("ATmega328P");
+    for (auto& show : Choice().ConfigDialogs()) show = nullptr;
     W().BitBtnCFG->click();  // no dialog is registered: nothing opens, nothing waits
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_GE(LogCount("Fuse Lo is "), 1);

@@ -1,0 +1,365 @@
+// The classic AVR configuration dialogs in the running program, offscreen:
+// the button opens the chip's dialog, Cancel stores nothing, OK stores what
+// the model gives, every showing reloads the controls, the SPIEN warning.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <map>
+
+#include "ClassicAvrDialogs.h"
+#include "ConfigDialog.h"
+#include "NumberText.h"
+#include "RadioGroup.h"
+#include "chipchoice/ProgramFixture.h"
+
+namespace dvt {
+namespace {
+
+bool IsClassic(std::uint8_t family) { return family < 0x40 || family == 0x50; }
+
+// The first chip of the table that opens each classic dialog, with the
+// dialog every classic chip opens.
+struct ClassicChips {
+    std::map<ConfigDialog, std::string> first;
+    std::vector<std::pair<std::string, ConfigDialog>> all;
+};
+
+const ClassicChips& Chips() {
+    static const ClassicChips chips = [] {
+        ClassicChips c;
+        auto ctx = MakeContext();
+        const auto series = ChipSeriesTable();
+        for (std::size_t s = 0; s < series.size(); ++s) {
+            if (!IsClassic(series[s].FamilyCode)) continue;
+            for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
+                const std::string name(series[s].Chips[i]);
+                if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
+                const ConfigDialog d = ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, name);
+                c.all.emplace_back(name, d);
+                c.first.emplace(d, name);
+            }
+        }
+        return c;
+    }();
+    return chips;
+}
+
+class ConfigDialogs : public ProgramFixture {
+protected:
+    // Opens the chip's dialog from the configuration button and runs what the
+    // operator does in it; the dialog must be closed by then.
+    void OpenAndDo(std::function<void(TConfigDialog&)> operate) {
+        bool ran = false;
+        QTimer::singleShot(0, &W(), [&] {
+            auto* form = qobject_cast<TConfigDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            ran = true;
+            operate(*form);
+            if (form->isVisible()) form->reject();
+        });
+        W().BitBtnCFG->click();
+        EXPECT_TRUE(ran);
+    }
+    // The record's bytes through the fuse edits, as the operator types them.
+    void Type(std::uint8_t lock, std::uint8_t low, std::uint8_t high, std::uint8_t ext) {
+        auto hex = [](std::uint8_t v) {
+            char b[8];
+            std::snprintf(b, sizeof b, "0x%02X", v);
+            return QString(b);
+        };
+        W().EditLockB->setText(hex(lock));
+        W().EditFuseLo->setText(hex(low));
+        W().EditFuseHi->setText(hex(high));
+        W().EditExtFuse->setText(hex(ext));
+    }
+    int Warnings() {
+        int n = 0;
+        for (const auto& s : dialogs.shown)
+            if (s.text == kSpienWarningZh || s.text == kSpienWarningEn) ++n;
+        return n;
+    }
+};
+
+// Moves every control the operator can reach to another state.
+void ChangeEverything(TConfigDialog& f) {
+    const CfgDialogTable& t = f.Model().Table();
+    for (std::size_t i = 0; i < t.fields.size(); ++i) {
+        const CfgField& spec = t.fields[i];
+        const QString name = QString::fromStdString(spec.name);
+        switch (spec.control) {
+            case CfgControl::RadioGroup: {
+                auto* g = f.findChild<TRadioGroup*>(name);
+                ASSERT_NE(g, nullptr) << spec.name;
+                g->setItemIndex((g->itemIndex() + 1) % g->itemCount());
+                break;
+            }
+            case CfgControl::ComboBox: {
+                auto* c = f.findChild<QComboBox*>(name);
+                ASSERT_NE(c, nullptr) << spec.name;
+                c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+                break;
+            }
+            case CfgControl::CheckBox: {
+                auto* c = f.findChild<QCheckBox*>(name);
+                ASSERT_NE(c, nullptr) << spec.name;
+                c->setChecked(!c->isChecked());
+                break;
+            }
+            case CfgControl::Edit: {
+                auto* e = f.findChild<QLineEdit*>(name);
+                ASSERT_NE(e, nullptr) << spec.name;
+                e->setText("0x0BAD");
+                break;
+            }
+            case CfgControl::RadioButtons:
+                for (const CfgItem& it : spec.items) {
+                    auto* b = f.findChild<QRadioButton*>(QString::fromStdString(it.name));
+                    ASSERT_NE(b, nullptr) << it.name;
+                    if (!b->isChecked()) {
+                        b->setChecked(true);
+                        break;
+                    }
+                }
+                break;
+        }
+    }
+}
+
+// Every control shows what a fresh load of the record shows.
+void ExpectShowsRecord(TConfigDialog& f, const TChipSettings& s, const CfgChipFacts& facts) {
+    const CfgDialogTable& t = f.Model().Table();
+    ConfigDialogModel fresh(t);
+    fresh.Load(ReadCfgRecord(s), facts);
+    for (std::size_t i = 0; i < t.fields.size(); ++i) {
+        if (!fresh.Active(i)) continue;
+        const CfgField& spec = t.fields[i];
+        const QString name = QString::fromStdString(spec.name);
+        switch (spec.control) {
+            case CfgControl::RadioGroup:
+                EXPECT_EQ(f.findChild<TRadioGroup*>(name)->itemIndex(), fresh.Item(i)) << t.className << " " << spec.name;
+                break;
+            case CfgControl::ComboBox:
+                EXPECT_EQ(f.findChild<QComboBox*>(name)->currentIndex(), fresh.Item(i)) << spec.name;
+                break;
+            case CfgControl::CheckBox:
+                EXPECT_EQ(f.findChild<QCheckBox*>(name)->isChecked(), fresh.Checked(i)) << spec.name;
+                break;
+            case CfgControl::Edit:
+                EXPECT_EQ(f.findChild<QLineEdit*>(name)->text().toStdString(), fresh.Text(i)) << spec.name;
+                break;
+            case CfgControl::RadioButtons:
+                EXPECT_TRUE(f.findChild<QRadioButton*>(QString::fromStdString(spec.items[std::size_t(fresh.Item(i))].name))
+                                ->isChecked())
+                    << spec.name;
+                break;
+        }
+    }
+}
+
+std::vector<std::uint32_t> Snapshot(const TChipSettings& s) {
+    const CfgRecord r = ReadCfgRecord(s);
+    std::vector<std::uint32_t> v(r.begin(), r.end());
+    for (std::uint32_t x : {std::uint32_t(s.Fuse6), std::uint32_t(s.Fuse7), std::uint32_t(s.Fuse8),
+                            std::uint32_t(s.ControlFlags), std::uint32_t(s.OptionFlags), std::uint32_t(s.FamilyCode),
+                            std::uint32_t(s.ChipIndex), std::uint32_t(s.MegaDialogCode), std::uint32_t(s.FlashSize)})
+        v.push_back(x);
+    return v;
+}
+
+TEST_F(ConfigDialogs, FifteenFormsCreatedOnceInTheirOrder) {
+    Start(Edition::Chinese, false);
+    QObjectList order;
+    for (QObject* o : W().children())
+        if (qobject_cast<TConfigDialog*>(o)) order << o;
+    const auto& want = ClassicAvrDialogsInCreationOrder();
+    ASSERT_EQ(order.size(), qsizetype(want.size()));
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(order[qsizetype(i)], program->ConfigForm(want[i]));
+        EXPECT_EQ(order[qsizetype(i)]->objectName().toStdString(), std::string(ConfigDialogClassName(want[i])).substr(1));
+    }
+}
+
+TEST_F(ConfigDialogs, EveryClassicChipOpensItsDialog) {
+    Start(Edition::Chinese, false);
+    int opened = 0;
+    for (const auto& [name, d] : Chips().all) {
+        SCOPED_TRACE(name);
+        Choose(name);
+        if (d == ConfigDialog::None) continue;
+        ASSERT_NE(program->ConfigForm(d), nullptr);
+        OpenAndDo([&](TConfigDialog& f) {
+            EXPECT_EQ(&f, program->ConfigForm(d));
+            EXPECT_EQ(f.windowTitle().toStdString(),
+                      d == ConfigDialog::LPAvrCfgSet ? "Configuration Setting- AT90PWMx" : "Configuration Setting for " + name);
+        });
+        ++opened;
+    }
+    EXPECT_EQ(Chips().first.size(), 15u);  // every classic dialog serves some chip
+    EXPECT_GT(opened, 100);
+}
+
+// Cancel after changing everything stores nothing, showing again shows the
+// record, and OK without a change stores what the model gives for it.
+TEST_F(ConfigDialogs, CancelStoresNothingAndShowingReloads) {
+    Start(Edition::English, false);
+    for (ConfigDialog d : ClassicAvrDialogsInCreationOrder()) {
+        const std::string& chip = Chips().first.at(d);
+        SCOPED_TRACE(chip);
+        Choose(chip);
+        Type(0x3C, 0x65, 0x9D, 0xC3);
+        S().ChipFlags = std::uint8_t((S().ChipFlags & 0x9F) | 0x20);
+        S().Lock16 = 0x1F00;
+        program->Options().ParseFuseEdits();
+        const auto before = Snapshot(S());
+        const CfgChipFacts facts = CfgFactsOf(Ctx(), chip);
+
+        OpenAndDo([&](TConfigDialog& f) {
+            ExpectShowsRecord(f, S(), facts);
+            ChangeEverything(f);
+            f.CancelButton()->click();
+        });
+        EXPECT_EQ(Snapshot(S()), before);
+
+        OpenAndDo([&](TConfigDialog& f) {
+            ExpectShowsRecord(f, S(), facts);
+            ConfigDialogModel fresh(f.Model().Table());
+            fresh.Load(ReadCfgRecord(S()), facts);
+            const auto want = fresh.Commit();
+            f.OkButton()->click();
+            EXPECT_FALSE(f.isVisible());
+            const CfgRecord got = ReadCfgRecord(S());
+            for (std::size_t k = 0; k < kCfgByteCount; ++k)
+                if ((want.written >> k) & 1u)
+                    EXPECT_EQ(got[k], want.record[k] & (CfgByte(k) == CfgByte::Lock16 ? 0xFFFFu : 0xFFu))
+                        << CfgByteName(CfgByte(k));
+        });
+        // The main window shows what OK stored.
+        if (!W().EditFuseLo->isHidden())
+            EXPECT_EQ(W().EditFuseLo->text().toStdString().substr(2), [&] {
+                char b[8];
+                std::snprintf(b, sizeof b, "%02X", S().FuseLow);
+                return std::string(b);
+            }());
+    }
+}
+
+TEST_F(ConfigDialogs, SpienWarningOnShowFollowsTheEdition) {
+    const std::map<ConfigDialog, int> warns = {
+        {ConfigDialog::Cfg03ATmg48x, 1},  {ConfigDialog::Cfg05Atmg164x, 1}, {ConfigDialog::Cfg07Atmg165x, 1},
+        {ConfigDialog::Cfg11AtmgXxU2, 1}, {ConfigDialog::Cfg13ATmgXxM1, 1}, {ConfigDialog::Cfg00Atmg8x, 1},
+        {ConfigDialog::Cfg09Atmg16x, 1},
+    };
+    for (Edition e : {Edition::English, Edition::Chinese}) {
+        Start(e, false);
+        for (ConfigDialog d : ClassicAvrDialogsInCreationOrder()) {
+            const std::string& chip = Chips().first.at(d);
+            SCOPED_TRACE(chip);
+            Choose(chip);
+            Type(0xFF, 0x62, 0xFF, 0xFF);  // SPIEN unprogrammed
+            dialogs.shown.clear();
+            OpenAndDo([](TConfigDialog&) {});
+            const int want = warns.count(d) ? 1 : 0;
+            EXPECT_EQ(Warnings(), want);
+            if (want)
+                EXPECT_EQ(dialogs.shown.back().text, e == Edition::English ? kSpienWarningEn : kSpienWarningZh);
+            // The group already shows item 1: the next showing turns nothing.
+            dialogs.shown.clear();
+            OpenAndDo([](TConfigDialog&) {});
+            EXPECT_EQ(Warnings(), 0);
+            Type(0xFF, 0x62, 0xDF, 0xFF);
+            OpenAndDo([](TConfigDialog&) {});
+            EXPECT_EQ(Warnings(), 0);
+        }
+        program.reset();
+    }
+}
+
+// An operator's choice of "1 : Disabled" warns only where a handler is bound;
+// the AT90PWM and HVB groups are enabled and silent.
+TEST_F(ConfigDialogs, SpienChoiceWarnsOnlyWhereBound) {
+    Start(Edition::English, false);
+    for (auto [d, want] : {std::pair{ConfigDialog::LPAvrCfgSet, 0}, std::pair{ConfigDialog::Cfg15AtmgXHB, 0},
+                           std::pair{ConfigDialog::Cfg07Atmg165x, 1}}) {
+        Choose(Chips().first.at(d));
+        Type(0xFF, 0x00, 0x00, 0xFF);  // SPIEN programmed in either byte
+        dialogs.shown.clear();
+        OpenAndDo([&](TConfigDialog& f) {
+            auto* g = f.findChild<TRadioGroup*>("RadioGrpSPIE");
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->isEnabled(), want == 0);
+            EXPECT_EQ(Warnings(), 0);
+            g->setItemIndex(1);
+            EXPECT_EQ(Warnings(), want);
+        });
+    }
+}
+
+// A calibration address that is not a number: the error names the text, the
+// dialog stays open and nothing is stored.
+TEST_F(ConfigDialogs, BadCalibrationAddressKeepsTheDialogOpen) {
+    Start(Edition::English, false);
+    Choose(Chips().first.at(ConfigDialog::Cfg00Atmg8x));
+    Type(0x3F, 0xE1, 0xD9, 0xFF);
+    program->Options().ParseFuseEdits();
+    const auto before = Snapshot(S());
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* clb = f.findChild<QCheckBox*>("CheckBoxClb");
+        auto* addr = f.findChild<QLineEdit*>("EditCalbAddr");
+        ASSERT_TRUE(clb && addr);
+        EXPECT_FALSE(addr->isEnabled());
+        clb->setChecked(true);
+        EXPECT_TRUE(addr->isEnabled());
+        EXPECT_TRUE(f.findChild<QRadioButton*>("RadioBtnClbEM")->isEnabled());
+        addr->setText("12a");
+        f.OkButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown.back().text, ConvertErrorMessage("12a"));
+        EXPECT_EQ(Snapshot(S()), before);
+        addr->setText("256");
+        f.OkButton()->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(S().Lock16, 0x0100);
+    EXPECT_EQ(S().ChipFlags & 0x20, 0x20);
+    EXPECT_EQ(S().LockByte, 0xFF);
+}
+
+TEST_F(ConfigDialogs, PagesAsTheChipAsks) {
+    Start(Edition::Chinese, false);
+    // Showing turns to the first page; the AT90PWM dialog keeps the last one.
+    Choose(Chips().first.at(ConfigDialog::Cfg05Atmg164x));
+    OpenAndDo([](TConfigDialog& f) {
+        EXPECT_EQ(f.Pages()->currentIndex(), 0);
+        f.Pages()->setCurrentIndex(3);
+    });
+    OpenAndDo([](TConfigDialog& f) { EXPECT_EQ(f.Pages()->currentIndex(), 0); });
+    Choose(Chips().first.at(ConfigDialog::LPAvrCfgSet));
+    OpenAndDo([](TConfigDialog& f) {
+        EXPECT_EQ(f.Pages()->tabText(f.Pages()->currentIndex()), "Fuse Low Byte");
+        EXPECT_TRUE(f.findChild<QPushButton*>("BitBtn1"));
+        f.Pages()->setCurrentIndex(1);
+    });
+    OpenAndDo([](TConfigDialog& f) { EXPECT_EQ(f.Pages()->currentIndex(), 1); });
+
+    // The extended-fuse page of the bit-by-bit dialog follows ChipFlags bit 0.
+    Choose(Chips().first.at(ConfigDialog::CfgATtinyXx));
+    for (bool ext : {false, true}) {
+        S().ChipFlags = std::uint8_t(ext ? S().ChipFlags | 1 : S().ChipFlags & ~1);
+        OpenAndDo([ext](TConfigDialog& f) {
+            EXPECT_EQ(f.Pages()->isTabVisible(1), ext);
+            EXPECT_FALSE(f.findChild<TRadioGroup*>("RdoRgpFHB5")->isEnabled());
+        });
+    }
+}
+
+}  // namespace
+}  // namespace dvt
