@@ -363,6 +363,11 @@ int RunProgram(int argc, char** argv, Edition edition) {
     if (QScreen* s = QGuiApplication::primaryScreen())
         main.move(s->availableGeometry().center() - main.rect().center());
     main.show();
+    // For timing a whole start-up: quit as soon as the first show has run.
+    if (qEnvironmentVariableIsSet(kQuitAfterStartVariable))
+        QTimer::singleShot(0, &app, [&main, &app] {
+            if (main.StartupDone()) app.quit();
+        });
     return app.exec();
 }
 

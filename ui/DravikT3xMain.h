@@ -252,6 +252,10 @@ private:
 // Shrinks the tab font of a page control until all its captions fit.
 void FitTabRow(QTabWidget* tabs);
 
+// Set in the environment, the program quits right after its start-up (for
+// the start-up benchmark); its value is not read.
+inline constexpr const char* kQuitAfterStartVariable = "DVT_QUIT_AFTER_START";
+
 // The program block of both editions: application title, the forms in their
 // creation order, the message loop.
 int RunProgram(int argc, char** argv, Edition edition);
