@@ -12,8 +12,7 @@
 #include "QtWait.h"
 #include "SimUnit.h"
 #include "TComm.h"
-#include "commands/CommandRig.h"
-#include "receive/PtyRig.h"
+#include "CommandPtyRig.h"
 
 namespace dvt {
 namespace {
@@ -25,20 +24,8 @@ using sim::FaultRule;
 using sim::Memory;
 using sim::SimUnit;
 
-struct PtyRig : PtyRigBase {
-    ScriptedDialogs dialogs;
-    TAnswerMachine answers{engine, dialogs};
-    TCommands commands{engine, answers, dialogs};
-
-    explicit PtyRig(int unitCount) : PtyRigBase(unitCount) {
-        AddKeyTexts(ctx);
-        answers.Bind();
-        engine.BitBtnFindDevClick();
-        EXPECT_TRUE(WaitFor([&] { return ctx.DevicesFound == unitCount; }, 3000));
-        log.lines.clear();
-        ctx.ChipSelected = 1;
-        ctx.TargetFileLoaded = 1;
-    }
+struct PtyRig : CommandPtyRig {
+    explicit PtyRig(int unitCount) : CommandPtyRig(unitCount) { ctx.TargetFileLoaded = 1; }
 
     // A classic megaAVR-like chip with a patterned image.
     void Chip(std::uint16_t kb, std::uint16_t eeprom, bool writeEeprom) {
@@ -54,7 +41,7 @@ struct PtyRig : PtyRigBase {
     }
 
     SimUnit& UnitOf(int n) {
-        SimUnit* u = PtyRigBase::UnitOf(n);
+        SimUnit* u = CommandPtyRig::UnitOf(n);
         if (!u) ADD_FAILURE() << "no unit on channel " << n;
         return u ? *u : *units.front();
     }

@@ -12,7 +12,7 @@
 #include "TComm.h"
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
-#include "commands/CommandRig.h"
+#include "CommandPtyRig.h"
 #include "receive/PtyRig.h"
 #include "touch/TouchKit.h"
 
@@ -24,18 +24,13 @@ using namespace testing_fakes;
 using sim::Memory;
 using touch_kit::XcfgFixture;
 
-struct TouchRig : PtyRigBase {
-    ScriptedDialogs dialogs;
-    TAnswerMachine answers{engine, dialogs};
-    TCommands commands{engine, answers, dialogs};
+struct TouchRig : CommandPtyRig {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("touch_e2e_" + std::to_string(::getpid()));
     std::string folder = dir.string();
 
-    TouchRig() : PtyRigBase(1) {
-        AddKeyTexts(ctx);
+    TouchRig() : CommandPtyRig(1) {
         std::filesystem::create_directories(dir);
-        answers.Bind();
         AnswerHooks& h = answers.Hooks();
         auto print = [this](const Lines& lines) {
             for (const std::string& l : lines) log.AddInfoLine(l);
@@ -46,10 +41,6 @@ struct TouchRig : PtyRigBase {
         h.ShowTouchVersionInfo = [this, print] { print(ShowTouchVersionInfo(ctx.ChipSettings)); };
         h.ShowTouchObjectTable = [this, print] { print(ShowTouchObjectTable(ctx)); };
         h.TouchIndexTicked = [] { return true; };
-        engine.BitBtnFindDevClick();
-        EXPECT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
-        log.lines.clear();
-        ctx.ChipSelected = 1;
         TChipSettings& s = ctx.ChipSettings;
         s.FamilyCode = 0xFA;
         s.FlashSize = 4;

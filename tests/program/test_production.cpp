@@ -13,6 +13,7 @@
 #include <numeric>
 
 #include "AppPaths.h"
+#include "ProgramKit.h"
 #include "ChipChoice.h"
 #include "ChipSelectATx.h"
 #include "Dialogs.h"
@@ -26,24 +27,7 @@ namespace {
 
 using namespace testing_wait;
 
-class Ports : public IPortLister {
-public:
-    std::vector<std::string> ports;
-    std::vector<std::string> ListPorts() override { return ports; }
-};
-
-class Production : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        SetWritableDirForTests(dir.path());
-    }
-    void TearDown() override { SetWritableDirForTests(QString()); }
-
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    Ports ports;
-};
+using Production = ProgramProcessTest;
 
 const QDateTime kStart(QDate(2025, 3, 28), QTime(14, 5, 9));
 

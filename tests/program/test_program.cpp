@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "AppPaths.h"
+#include "ProgramKit.h"
 #include "ChipChoice.h"
 #include "ChipSelectATx.h"
 #include "FormControlsUi.h"
@@ -37,34 +38,13 @@ namespace {
 
 using namespace testing_wait;
 
-class ListedPorts : public IPortLister {
-public:
-    std::vector<std::string> ports;
-    int listings = 0;
-    std::vector<std::string> ListPorts() override {
-        ++listings;
-        return ports;
-    }
-};
-
 bool LogHas(TDravikATProg& w, const QString& part) {
     for (const QString& l : w.InfoLines())
         if (l.contains(part)) return true;
     return false;
 }
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        SetWritableDirForTests(dir.path());
-    }
-    void TearDown() override { SetWritableDirForTests(QString()); }
-
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    ListedPorts ports;
-};
+using ProgramTest = ProgramProcessTest;
 
 TEST_F(ProgramTest, EnglishStartUpLoadsTextsSetsDefaultsAndFindsUnits) {
     std::vector<std::unique_ptr<sim::SimUnit>> units;
