@@ -2,6 +2,9 @@
 // has painted it (offscreen), and the memory the 131,072-row view takes over
 // the empty one.
 #include <benchmark/benchmark.h>
+#include <vector>
+#include <algorithm>
+#include <QElapsedTimer>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -140,12 +143,26 @@ void BM_LoadTwoMiBHexUntilShown(benchmark::State& state) {
     Window win;
     PaintCounter painted;
     win.w.HexViewer->viewport()->installEventFilter(&painted);
+    // The first load (a fresh window, the file just written) beside the
+    // median of the later ones.
+    std::vector<double> ms;
     for (auto _ : state) {
         painted.count = 0;
+        QElapsedTimer t;
+        t.start();
         win.files.Commands().LoadObjectFile(path);
         win.Paint();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
         if (win.w.HexViewer->model()->rowCount() != 131072 || painted.count == 0)
             state.SkipWithError("flash view not shown");
+    }
+    if (!ms.empty()) {
+        state.counters["first_ms"] = ms.front();
+        std::vector<double> warm(ms.begin() + 1, ms.end());
+        if (!warm.empty()) {
+            std::sort(warm.begin(), warm.end());
+            state.counters["warm_median_ms"] = warm[warm.size() / 2];
+        }
     }
     state.counters["file_MiB"] = double(QFile(QString::fromStdString(path)).size()) / (1 << 20);
     dvt::SetWritableDirForTests(QString());
