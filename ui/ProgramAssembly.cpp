@@ -16,6 +16,7 @@
 #include "ChipInitSetts.h"
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "UpdiXmegaDialogs.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
 #include "FormControlsUi.h"
@@ -80,6 +81,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     auto chipName = [this] { return main_->MCUNameEdit->text().toStdString(); };
     for (ConfigDialog d : ClassicAvrDialogsInCreationOrder())  // 4 to 17, 19
         configForms_[std::size_t(d)] = new TConfigDialog(*ClassicAvrDialogTable(d), *ctx_, dialogs, chipName, main_.get());
+    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder())
+        configForms_[std::size_t(d)] = new TConfigDialog(*UpdiXmegaDialogTable(d), *ctx_, dialogs, chipName, main_.get());
     progCfg_ = new TProgCfgForm(*ctx_, main_.get());  // 22
 
     hosts_ = std::make_unique<TMainWindowHosts>(*main_, dialogs);

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "UpdiXmegaDialogs.h"
 #include "NumberText.h"
 #include "RadioGroup.h"
 #include "chipchoice/ProgramFixture.h"
@@ -113,6 +116,12 @@ void ChangeEverything(TConfigDialog& f) {
                 c->setChecked(!c->isChecked());
                 break;
             }
+            case CfgControl::SpinBox: {
+                auto* sp = f.findChild<QSpinBox*>(name);
+                ASSERT_NE(sp, nullptr) << spec.name;
+                sp->setValue(sp->value() == sp->minimum() ? sp->maximum() : sp->minimum());
+                break;
+            }
             case CfgControl::Edit: {
                 auto* e = f.findChild<QLineEdit*>(name);
                 ASSERT_NE(e, nullptr) << spec.name;
@@ -155,6 +164,9 @@ void ExpectShowsRecord(TConfigDialog& f, const TChipSettings& s, const CfgChipFa
             case CfgControl::Edit:
                 EXPECT_EQ(f.findChild<QLineEdit*>(name)->text().toStdString(), fresh.Text(i)) << spec.name;
                 break;
+            case CfgControl::SpinBox:
+                EXPECT_EQ(f.findChild<QSpinBox*>(name)->value(), fresh.Item(i)) << spec.name;
+                break;
             case CfgControl::RadioButtons:
                 EXPECT_TRUE(f.findChild<QRadioButton*>(QString::fromStdString(spec.items[std::size_t(fresh.Item(i))].name))
                                 ->isChecked())
@@ -179,7 +191,8 @@ TEST_F(ConfigDialogs, FifteenFormsCreatedOnceInTheirOrder) {
     QObjectList order;
     for (QObject* o : W().children())
         if (qobject_cast<TConfigDialog*>(o)) order << o;
-    const auto& want = ClassicAvrDialogsInCreationOrder();
+    std::vector<ConfigDialog> want = ClassicAvrDialogsInCreationOrder();
+    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) want.push_back(d);
     ASSERT_EQ(order.size(), qsizetype(want.size()));
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(order[qsizetype(i)], program->ConfigForm(want[i]));
@@ -339,6 +352,115 @@ TEST_F(ConfigDialogs, PagesAsTheChipAsks) {
             EXPECT_FALSE(f.findChild<TRadioGroup*>("RdoRgpFHB5")->isEnabled());
         });
     }
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+// The first chip of the table that opens d.
+std::string FirstChipOf(ConfigDialog d) {
+    auto ctx = MakeContext();
+    const auto series = ChipSeriesTable();
+    for (std::size_t s = 0; s < series.size(); ++s)
+        for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
+            const std::string name(series[s].Chips[i]);
+            if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
+            if (ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, name) == d) return name;
+        }
+    return {};
+}
+
+struct Everything {
+    std::vector<std::uint32_t> settings;
+    std::array<std::uint8_t, 16> row{};
+    std::array<std::uint8_t, kLockRegionBitsSize> regions{};
+    std::uint8_t dirty = 0;
+    bool operator==(const Everything&) const = default;
+};
+
+Everything Take(const DvtContext& c) {
+    Everything e;
+    e.settings = Snapshot(c.ChipSettings);
+    e.settings.push_back(c.ChipSettings.Lock16);
+    std::copy_n(c.UserRowImage.begin(), 16, e.row.begin());
+    e.regions = c.LockRegionBits;
+    e.dirty = c.UserRowDirty;
+    return e;
+}
+
+// Cancel after changing every control leaves the record, the user row, the
+// lock regions and the dirty flag byte for byte; OK without a change stores
+// what a fresh model gives.
+TEST_F(ConfigDialogs, TableDialogsCancelKeepsEverythingAndOkStoresTheModel) {
+    Start(Edition::English, false);
+    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) {
+        const std::string chip = FirstChipOf(d);
+        ASSERT_FALSE(chip.empty()) << ConfigDialogClassName(d);
+        SCOPED_TRACE(chip);
+        Choose(chip);
+        program->Options().ParseFuseEdits();  // what the button takes first from the XMEGA fuse boxes
+        const Everything before = Take(Ctx());
+        OpenAndDo([&](TConfigDialog& f) {
+            EXPECT_EQ(&f, program->ConfigForm(d));
+            ExpectShowsRecord(f, S(), CfgFactsOf(Ctx(), chip));
+            ChangeEverything(f);
+            f.CancelButton()->click();
+        });
+        EXPECT_TRUE(Take(Ctx()) == before);
+        OpenAndDo([&](TConfigDialog& f) {
+            ExpectShowsRecord(f, S(), CfgFactsOf(Ctx(), chip));
+            ConfigDialogModel fresh(f.Model().Table());
+            fresh.Load(ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
+            const auto want = fresh.Commit();
+            f.OkButton()->click();
+            EXPECT_FALSE(f.isVisible());
+            const CfgRecord got = ReadCfgRecord(Ctx());
+            for (std::size_t k = 0; k < kCfgByteCount; ++k)
+                if ((want.written >> k) & 1u) {
+                    EXPECT_EQ(got[k], want.record[k] & (CfgByte(k) == CfgByte::Lock16 ? 0xFFFFu : 0xFFu))
+                        << CfgByteName(CfgByte(k));
+                }
+        });
+    }
+}
+
+TEST_F(ConfigDialogs, UpdiGroupTitlesFollowTheWorkingCopy) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::CfgXTinyXxx));
+    S().FuseLow = 0x5A;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* box = f.findChild<QGroupBox*>("GroupBoxWDT");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), "WDTCFG=0x5A");
+        f.findChild<QComboBox*>("ComBoxWDTP")->setCurrentIndex(3);
+        EXPECT_EQ(box->title(), "WDTCFG=0x53");
+        EXPECT_EQ(S().FuseLow, 0x5A);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0x53);
+}
+
+TEST_F(ConfigDialogs, XmegaBadJtagUserIdKeepsTheDialogOpenAndStoresNothing) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::XMegaXx));
+    OpenAndDo([&](TConfigDialog& f) {
+        const Everything before = Take(Ctx());
+        f.findChild<TRadioGroup*>("RadioGrpLB")->setItemIndex(0);
+        f.findChild<QLineEdit*>("EditFBID")->setText("12a");
+        dialogs.shown.clear();
+        f.OkButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(Take(Ctx()) == before);
+        f.findChild<QLineEdit*>("EditFBID")->setText("$FF");
+        f.OkButton()->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(S().FuseLow, 0xFF);
+    EXPECT_EQ(S().LockByte & 3, 0);
 }
 
 }  // namespace
