@@ -16,6 +16,7 @@
 #include "ChipInitSetts.h"
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "SamUserRowDialogs.h"
 #include "UpdiXmegaDialogs.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
@@ -83,6 +84,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
         configForms_[std::size_t(d)] = new TConfigDialog(*ClassicAvrDialogTable(d), *ctx_, dialogs, chipName, main_.get());
     for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder())
         configForms_[std::size_t(d)] = new TConfigDialog(*UpdiXmegaDialogTable(d), *ctx_, dialogs, chipName, main_.get());
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder())
+        configForms_[std::size_t(d)] = new TConfigDialog(*SamUserRowDialogTable(d), *ctx_, dialogs, chipName, main_.get());
     progCfg_ = new TProgCfgForm(*ctx_, main_.get());  // 22
 
     hosts_ = std::make_unique<TMainWindowHosts>(*main_, dialogs);

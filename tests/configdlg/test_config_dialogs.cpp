@@ -18,6 +18,7 @@
 
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "SamUserRowDialogs.h"
 #include "UpdiXmegaDialogs.h"
 #include "NumberText.h"
 #include "RadioGroup.h"
@@ -143,10 +144,10 @@ void ChangeEverything(TConfigDialog& f) {
 }
 
 // Every control shows what a fresh load of the record shows.
-void ExpectShowsRecord(TConfigDialog& f, const TChipSettings& s, const CfgChipFacts& facts) {
+void ExpectShowsRecord(TConfigDialog& f, const CfgRecord& r, const CfgChipFacts& facts) {
     const CfgDialogTable& t = f.Model().Table();
     ConfigDialogModel fresh(t);
-    fresh.Load(ReadCfgRecord(s), facts);
+    fresh.Load(r, facts);
     for (std::size_t i = 0; i < t.fields.size(); ++i) {
         if (!fresh.Active(i)) continue;
         const CfgField& spec = t.fields[i];
@@ -193,6 +194,7 @@ TEST_F(ConfigDialogs, FifteenFormsCreatedOnceInTheirOrder) {
         if (qobject_cast<TConfigDialog*>(o)) order << o;
     std::vector<ConfigDialog> want = ClassicAvrDialogsInCreationOrder();
     for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) want.push_back(d);
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) want.push_back(d);
     ASSERT_EQ(order.size(), qsizetype(want.size()));
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(order[qsizetype(i)], program->ConfigForm(want[i]));
@@ -235,14 +237,14 @@ TEST_F(ConfigDialogs, CancelStoresNothingAndShowingReloads) {
         const CfgChipFacts facts = CfgFactsOf(Ctx(), chip);
 
         OpenAndDo([&](TConfigDialog& f) {
-            ExpectShowsRecord(f, S(), facts);
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), facts);
             ChangeEverything(f);
             f.CancelButton()->click();
         });
         EXPECT_EQ(Snapshot(S()), before);
 
         OpenAndDo([&](TConfigDialog& f) {
-            ExpectShowsRecord(f, S(), facts);
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), facts);
             ConfigDialogModel fresh(f.Model().Table());
             fresh.Load(ReadCfgRecord(S()), facts);
             const auto want = fresh.Commit();
@@ -396,7 +398,9 @@ Everything Take(const DvtContext& c) {
 // what a fresh model gives.
 TEST_F(ConfigDialogs, TableDialogsCancelKeepsEverythingAndOkStoresTheModel) {
     Start(Edition::English, false);
-    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) {
+    std::vector<ConfigDialog> all = UpdiXmegaDialogsInCreationOrder();
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) all.push_back(d);
+    for (ConfigDialog d : all) {
         const std::string chip = FirstChipOf(d);
         ASSERT_FALSE(chip.empty()) << ConfigDialogClassName(d);
         SCOPED_TRACE(chip);
@@ -405,13 +409,13 @@ TEST_F(ConfigDialogs, TableDialogsCancelKeepsEverythingAndOkStoresTheModel) {
         const Everything before = Take(Ctx());
         OpenAndDo([&](TConfigDialog& f) {
             EXPECT_EQ(&f, program->ConfigForm(d));
-            ExpectShowsRecord(f, S(), CfgFactsOf(Ctx(), chip));
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
             ChangeEverything(f);
             f.CancelButton()->click();
         });
         EXPECT_TRUE(Take(Ctx()) == before);
         OpenAndDo([&](TConfigDialog& f) {
-            ExpectShowsRecord(f, S(), CfgFactsOf(Ctx(), chip));
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
             ConfigDialogModel fresh(f.Model().Table());
             fresh.Load(ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
             const auto want = fresh.Commit();
@@ -461,6 +465,41 @@ TEST_F(ConfigDialogs, XmegaBadJtagUserIdKeepsTheDialogOpenAndStoresNothing) {
     });
     EXPECT_EQ(S().FuseLow, 0xFF);
     EXPECT_EQ(S().LockByte & 3, 0);
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+// A change rule marks the user row for programming only when OK stores it.
+TEST_F(ConfigDialogs, SamRowDirtyOnlyOnOkAfterAChange) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAMCxCfg));
+    const std::array<std::uint8_t, 8> row = {0xFF, 0x88, 0xA0, 0xB2, 0xBB, 0xF8, 0xFF, 0xFF};
+    std::copy(row.begin(), row.end(), Ctx().UserRowImage.begin());
+    Ctx().UserRowDirty = 0;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* line = f.findChild<QLineEdit*>("EditUSRB");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "0xFF 0x88 0xA0 0xB2 0xBB 0xF8 0xFF 0xFF ");
+        f.findChild<QComboBox*>("ComBoVDDEN")->setCurrentIndex(1);
+        EXPECT_EQ(line->text(), "0xFF 0xC8 0xA0 0xB2 0xBB 0xF8 0xFF 0xFF ");
+        f.CancelButton()->click();
+    });
+    EXPECT_EQ(Ctx().UserRowDirty, 0);
+    EXPECT_EQ(Ctx().UserRowImage[1], 0x88);
+    OpenAndDo([&](TConfigDialog& f) { f.OkButton()->click(); });
+    EXPECT_EQ(Ctx().UserRowDirty, 0);
+    OpenAndDo([&](TConfigDialog& f) {
+        EXPECT_EQ(f.findChild<QComboBox*>("ComBoVDDEN")->currentIndex(), 0);
+        f.findChild<QComboBox*>("ComBoVDDEN")->setCurrentIndex(1);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(Ctx().UserRowDirty, 1);
+    EXPECT_EQ(Ctx().UserRowImage[1], 0xC8);
+    EXPECT_TRUE(W().findChild<QCheckBox*>("ChkBoxErsUsr")->isChecked());  // the view follows the flag
 }
 
 }  // namespace
