@@ -12,12 +12,15 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 #include <map>
 
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "LockRegionDialog.h"
+#include "Sam4Dialogs.h"
 #include "SamUserRowDialogs.h"
 #include "UpdiXmegaDialogs.h"
 #include "NumberText.h"
@@ -195,6 +198,7 @@ TEST_F(ConfigDialogs, FifteenFormsCreatedOnceInTheirOrder) {
     std::vector<ConfigDialog> want = ClassicAvrDialogsInCreationOrder();
     for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) want.push_back(d);
     for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) want.push_back(d);
+    want.push_back(ConfigDialog::SAM4LxCfg);
     ASSERT_EQ(order.size(), qsizetype(want.size()));
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(order[qsizetype(i)], program->ConfigForm(want[i]));
@@ -400,6 +404,7 @@ TEST_F(ConfigDialogs, TableDialogsCancelKeepsEverythingAndOkStoresTheModel) {
     Start(Edition::English, false);
     std::vector<ConfigDialog> all = UpdiXmegaDialogsInCreationOrder();
     for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) all.push_back(d);
+    all.push_back(ConfigDialog::SAM4LxCfg);
     for (ConfigDialog d : all) {
         const std::string chip = FirstChipOf(d);
         ASSERT_FALSE(chip.empty()) << ConfigDialogClassName(d);
@@ -500,6 +505,104 @@ TEST_F(ConfigDialogs, SamRowDirtyOnlyOnOkAfterAChange) {
     EXPECT_EQ(Ctx().UserRowDirty, 1);
     EXPECT_EQ(Ctx().UserRowImage[1], 0xC8);
     EXPECT_TRUE(W().findChild<QCheckBox*>("ChkBoxErsUsr")->isChecked());  // the view follows the flag
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+class LockRegionDialogs : public ConfigDialogs {
+protected:
+    void OpenGrid(ConfigDialog d, std::function<void(TLockRegionDialog&)> operate) {
+        bool ran = false;
+        QTimer::singleShot(0, &W(), [&] {
+            auto* form = qobject_cast<TLockRegionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form, program->LockRegionForm(d));
+            ran = true;
+            operate(*form);
+            if (form->isVisible()) form->reject();
+        });
+        W().BitBtnCFG->click();
+        EXPECT_TRUE(ran);
+    }
+    static void DoubleClick(TLockRegionDialog& f, int column, int row) {
+        f.Grid()->setCurrentCell(row, column);
+        f.LockBitsSetDblClick();
+    }
+};
+
+TEST_F(LockRegionDialogs, GridEditsACopyThatOkStores) {
+    Start(Edition::English, false);
+    const std::string chip = FirstChipOf(ConfigDialog::SAM4SxCfg);
+    ASSERT_FALSE(chip.empty());
+    Choose(chip);
+    S().FlashSize = 1024;
+    Ctx().LockRegionBits.fill(0);
+    OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.windowTitle().toStdString(), W().MCUNameEdit->text().toStdString() + " Configure Setting");
+        EXPECT_EQ(f.Grid()->rowCount(), 17);
+        EXPECT_EQ(f.Grid()->item(16, 0)->text(), "Lock B15");
+        EXPECT_EQ(f.Grid()->item(0, 6)->text(), "b5");
+        DoubleClick(f, 6, 4);
+        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "Lock");
+        f.BtnLockClick();
+        f.CancelButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0) << "Cancel keeps the bits";
+    OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "UnLock");
+        DoubleClick(f, 6, 4);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(Ctx().LockRegionBits[3], 0x20);
+}
+
+TEST_F(LockRegionDialogs, LockAllCoversEveryByteOnOk) {
+    Start(Edition::English, false);
+    const std::string chip = FirstChipOf(ConfigDialog::SAMG5xCfg);
+    ASSERT_FALSE(chip.empty());
+    Choose(chip);
+    S().FlashSize = 512;
+    OpenGrid(ConfigDialog::SAMG5xCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.Grid()->rowCount(), 9);
+        f.BtnLockClick();
+        f.OkButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0xFF);
+    OpenGrid(ConfigDialog::SAMG5xCfg, [&](TLockRegionDialog& f) {
+        f.BtnUnLockClick();
+        f.OkButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0x00);
+}
+
+TEST_F(ConfigDialogs, Sam4lLockAllThenCancelKeepsTheLockBytes) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAM4LxCfg));
+    S().FuseLow = 0xFE;
+    S().FuseHigh = 0xFF;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* line = f.findChild<QLineEdit*>("EditLock");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "0xFFFF FFFE");
+        f.findChild<QCheckBox*>("ChkBoxLock15")->setChecked(true);
+        EXPECT_EQ(line->text(), "0xFFFF 7FFE");
+        f.findChild<QPushButton*>("BtnLock")->click();
+        EXPECT_EQ(line->text(), "0xFFFF 0000");
+        EXPECT_TRUE(f.findChild<QCheckBox*>("ChkBoxLock7")->isChecked());
+        f.CancelButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0xFE);
+    EXPECT_EQ(S().FuseHigh, 0xFF);
+    OpenAndDo([&](TConfigDialog& f) {
+        f.findChild<QPushButton*>("BtnUnLock")->click();
+        EXPECT_EQ(f.findChild<QLineEdit*>("EditLock")->text(), "0xFFFF FFFF");
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0xFF);
 }
 
 }  // namespace
