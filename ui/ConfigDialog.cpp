@@ -106,6 +106,8 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                     control = sp;
                 } else {
                     auto* e = new QLineEdit(Q("0x" + std::string(std::size_t((f.width + 3) / 4), '0')), row);
+                    // The loaded text ("0xFF") always fits, so the limit only stops typing.
+                    if (f.maxLength > 0) e->setMaxLength(f.maxLength);
                     control = e;
                 }
                 h->addWidget(control, 1);

@@ -56,6 +56,40 @@ TEST(Sam4l, AListChangeWritesOnlyItsFieldAndTheForcedBits) {
     EXPECT_EQ(m.LineText(1), "0xFFE1 3C29");
 }
 
+TEST(Sam4l, EachControlMovesOnlyItsOwnBits) {
+    const CfgDialogTable& t = Sam4lDialogTable();
+    std::mt19937 rng(13);
+    for (int n = 0; n < 20; ++n) {
+        const CfgRecord r = Word(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF, rng() & 0xFF, rng() & 0x1F);
+        ConfigDialogModel base(t);
+        base.Load(r, {});
+        const CfgRecord before = base.Commit().record;
+        for (std::size_t i = 0; i < t.fields.size(); ++i) {
+            const CfgField& f = t.fields[i];
+            const int count = f.control == CfgControl::CheckBox ? 2 : int(f.items.size());
+            for (int item = 0; item < count; ++item) {
+                ConfigDialogModel m(t);
+                m.Load(r, {});
+                m.Change(i, item);
+                const CfgRecord after = m.Commit().record;
+                std::array<std::uint32_t, kCfgByteCount> own{};
+                for (const CfgBits& p : ConfigDialogModel::Parts(f))
+                    own[std::size_t(p.byte)] |= ((1u << p.width) - 1u) << p.shift;
+                if (f.control == CfgControl::ComboBox) own[std::size_t(B::Fuse5)] |= 0xE0;  // forced after a list change
+                for (B b : {B::FuseLow, B::FuseHigh, B::LockByte, B::FuseExt, B::Fuse5})
+                    EXPECT_EQ(after[std::size_t(b)] & ~own[std::size_t(b)], before[std::size_t(b)] & ~own[std::size_t(b)])
+                        << f.name << " " << item;
+                if (f.control == CfgControl::ComboBox) {
+                    EXPECT_EQ(after[std::size_t(B::Fuse5)] & 0xE0, 0xE0u);
+                }
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_EQ(after[std::size_t(CfgRow(4 + k))],
+                              after[std::size_t(k == 0 ? B::LockByte : k == 1 ? B::FuseExt : B::Fuse5)]);
+            }
+        }
+    }
+}
+
 TEST(Sam4l, PartVectors) {
     ConfigDialogModel m(Sam4lDialogTable());
     m.Load(Word(0xFE, 0xFF, 0xFF, 0xFF, 0xFF), {});

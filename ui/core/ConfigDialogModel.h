@@ -96,6 +96,7 @@ struct CfgField {
     std::vector<std::string> enables;  // CheckBox: controls enabled exactly while checked
     std::vector<CfgBits> split;  // non-empty: the field's parts (width is their sum)
     int lo = 0, hi = 255;        // SpinBox range
+    int maxLength = 0;           // Edit: the most characters the operator may type; 0: no limit
     // OK stores the chosen item's code even when the control is still on the
     // item its loaded value showed.
     bool normalise = false;

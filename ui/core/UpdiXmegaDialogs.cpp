@@ -227,6 +227,7 @@ CfgDialogTable Xmega() {
     id.byte = B::FuseLow;
     id.width = 8;
     id.caption = "JTAG User ID:  ";
+    id.maxLength = 4;
     id.box = "GroupBox5";
     id.page = 1;
     t.fields.push_back(id);
