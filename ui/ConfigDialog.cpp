@@ -1,5 +1,7 @@
 #include "ConfigDialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +39,7 @@ void AddToGrid(QWidget* parent, QWidget* w) {
 TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDialogs& dialogs,
                              std::function<std::string()> chipName, QWidget* owner)
     : QDialog(owner), table_(table), ctx_(ctx), dialogs_(dialogs), chipName_(std::move(chipName)), model_(table) {
+    loading_ = true;  // building the controls is no edit
     setObjectName(Q(table.formName));
     setWindowTitle(Q(table.title));
     setModal(true);
@@ -71,6 +76,7 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                 for (const CfgItem& it : f.items) items << Q(it.caption);
                 auto* g = new TRadioGroup(Q(f.caption), items, f.columns);
                 g->setItemIndex(0);
+                connect(g, &TRadioGroup::clicked, this, [this, i] { Changed(i); });
                 if (f.warnItem >= 0)
                     connect(g, &TRadioGroup::clicked, this, [this, g, &f] {
                         if (g->itemIndex() != f.warnItem) return;
@@ -80,6 +86,7 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                 break;
             }
             case CfgControl::ComboBox:
+            case CfgControl::SpinBox:
             case CfgControl::Edit: {
                 auto* row = new QWidget;
                 auto* h = new QHBoxLayout(row);
@@ -90,9 +97,17 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                 if (f.control == CfgControl::ComboBox) {
                     auto* c = new QComboBox(row);
                     for (const CfgItem& it : f.items) c->addItem(Q(it.caption));
+                    connect(c, &QComboBox::currentIndexChanged, this, [this, i] { Changed(i); });
                     control = c;
+                } else if (f.control == CfgControl::SpinBox) {
+                    auto* sp = new QSpinBox(row);
+                    sp->setRange(f.lo, f.hi);
+                    connect(sp, &QSpinBox::valueChanged, this, [this, i] { Changed(i); });
+                    control = sp;
                 } else {
                     auto* e = new QLineEdit(Q("0x" + std::string(std::size_t((f.width + 3) / 4), '0')), row);
+                    // The loaded text ("0xFF") always fits, so the limit only stops typing.
+                    if (f.maxLength > 0) e->setMaxLength(f.maxLength);
                     control = e;
                 }
                 h->addWidget(control, 1);
@@ -101,6 +116,7 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
             }
             case CfgControl::CheckBox: {
                 auto* c = new QCheckBox(Q(f.caption));
+                connect(c, &QCheckBox::toggled, this, [this, i] { Changed(i); });
                 if (!f.enables.empty())
                     connect(c, &QCheckBox::toggled, this, [this, i](bool on) { ApplyEnables(i, on); });
                 control = placed = c;
@@ -114,6 +130,9 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                     auto* b = new QRadioButton(Q(it.caption), holder);
                     b->setObjectName(Q(it.name));
                     b->setEnabled(f.enabled);
+                    connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+                        if (on) Changed(i);
+                    });
                     v->addWidget(b);
                     parts_[i].push_back(b);
                 }
@@ -129,11 +148,37 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
         controls_[i] = placed;
     }
 
+    for (const CfgLine& l : table.lines) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(Q(l.caption), row);
+        label->setObjectName(Q(l.labelName));
+        auto* e = new QLineEdit(row);
+        e->setObjectName(Q(l.name));
+        e->setReadOnly(true);
+        h->addWidget(label);
+        h->addWidget(e, 1);
+        Place(l.box, l.page, row);
+        lines_.push_back(e);
+    }
+    for (const CfgButton& b : table.buttons) {
+        auto* button = new QPushButton(Q(b.caption));
+        button->setObjectName(Q(b.name));
+        connect(button, &QPushButton::clicked, this, [this, &b] {
+            ToModel();
+            b.press(model_);
+            ShowControls();
+            ShowLive();
+        });
+        Place(b.box, b.page, button);
+    }
+
     ok_ = new QPushButton("OK", this);
     ok_->setObjectName(Q(table.okName));
     ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
-    cancel_->setObjectName("BitBtnCancel");
+    cancel_->setObjectName(Q(table.cancelName));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok_);
@@ -144,6 +189,7 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     if (pages_) pages_->setCurrentIndex(table.initialPage);
+    loading_ = false;
 }
 
 QWidget* TConfigDialog::Place(const std::string& box, int page, QWidget* w) {
@@ -187,7 +233,7 @@ void TConfigDialog::showEvent(QShowEvent* event) {
 }
 
 void TConfigDialog::FormShow() {
-    model_.Load(ReadCfgRecord(ctx_.ChipSettings), CfgFactsOf(ctx_, chipName_ ? chipName_() : std::string()));
+    model_.Load(ReadCfgRecord(ctx_), CfgFactsOf(ctx_, chipName_ ? chipName_() : std::string()));
     setWindowTitle(Q(model_.Title()));
     if (pages_) {
         for (std::size_t p = 0; p < table_.pages.size(); ++p) pages_->setTabVisible(int(p), model_.PageVisible(p));
@@ -195,7 +241,12 @@ void TConfigDialog::FormShow() {
     }
     for (std::size_t b = 0; b < table_.boxes.size(); ++b)
         if (boxes_[b]) boxes_[b]->setHidden(!model_.BoxVisible(b));
+    ShowControls();
+    ShowLive();
+}
 
+void TConfigDialog::ShowControls() {
+    loading_ = true;
     for (std::size_t i = 0; i < table_.fields.size(); ++i) {
         const CfgField& f = table_.fields[i];
         const bool active = model_.Active(i);
@@ -207,6 +258,9 @@ void TConfigDialog::FormShow() {
                 break;
             case CfgControl::ComboBox:
                 controls_[i]->findChild<QComboBox*>(Q(f.name))->setCurrentIndex(model_.Item(i));
+                break;
+            case CfgControl::SpinBox:
+                controls_[i]->findChild<QSpinBox*>(Q(f.name))->setValue(model_.Item(i));
                 break;
             case CfgControl::Edit:
                 controls_[i]->findChild<QLineEdit*>(Q(f.name))->setText(Q(model_.Text(i)));
@@ -225,33 +279,53 @@ void TConfigDialog::FormShow() {
     for (std::size_t i = 0; i < table_.fields.size(); ++i)
         if (table_.fields[i].control == CfgControl::CheckBox && !table_.fields[i].enables.empty())
             ApplyEnables(i, static_cast<QCheckBox*>(controls_[i])->isChecked());
+    loading_ = false;
+}
+
+void TConfigDialog::Changed(std::size_t field) {
+    if (loading_) return;
+    model_.Change(field, ControlState(field));
+    ShowLive();
+}
+
+void TConfigDialog::ShowLive() {
+    const bool live = !table_.lines.empty() ||
+                      std::any_of(table_.boxes.begin(), table_.boxes.end(), [](const CfgBox& b) { return bool(b.live); });
+    if (!live) return;
+    ToModel();
+    for (std::size_t b = 0; b < table_.boxes.size(); ++b)
+        if (boxes_[b] && table_.boxes[b].live)
+            if (auto* g = qobject_cast<QGroupBox*>(boxes_[b])) g->setTitle(Q(model_.BoxTitle(b)));
+    for (std::size_t l = 0; l < lines_.size(); ++l) static_cast<QLineEdit*>(lines_[l])->setText(Q(model_.LineText(l)));
+}
+
+int TConfigDialog::ControlState(std::size_t i) const {
+    const CfgField& f = table_.fields[i];
+    switch (f.control) {
+        case CfgControl::RadioGroup: return static_cast<TRadioGroup*>(controls_[i])->itemIndex();
+        case CfgControl::ComboBox: return controls_[i]->findChild<QComboBox*>(Q(f.name))->currentIndex();
+        case CfgControl::SpinBox: return controls_[i]->findChild<QSpinBox*>(Q(f.name))->value();
+        case CfgControl::CheckBox: {
+            const bool on = static_cast<QCheckBox*>(controls_[i])->isChecked();
+            return on ? f.checkedValue : 1 - f.checkedValue;
+        }
+        case CfgControl::RadioButtons:
+            for (std::size_t k = 0; k < parts_[i].size(); ++k)
+                if (static_cast<QRadioButton*>(parts_[i][k])->isChecked()) return int(k);
+            return -1;
+        case CfgControl::Edit: return -1;
+    }
+    return -1;
 }
 
 void TConfigDialog::ToModel() {
     for (std::size_t i = 0; i < table_.fields.size(); ++i) {
         const CfgField& f = table_.fields[i];
         if (!model_.Active(i)) continue;
-        switch (f.control) {
-            case CfgControl::RadioGroup:
-                model_.SetItem(i, static_cast<TRadioGroup*>(controls_[i])->itemIndex());
-                break;
-            case CfgControl::ComboBox:
-                model_.SetItem(i, controls_[i]->findChild<QComboBox*>(Q(f.name))->currentIndex());
-                break;
-            case CfgControl::Edit:
-                model_.SetText(i, controls_[i]->findChild<QLineEdit*>(Q(f.name))->text().toStdString());
-                break;
-            case CfgControl::CheckBox:
-                model_.SetChecked(i, static_cast<QCheckBox*>(controls_[i])->isChecked());
-                break;
-            case CfgControl::RadioButtons: {
-                int item = -1;
-                for (std::size_t k = 0; k < parts_[i].size(); ++k)
-                    if (static_cast<QRadioButton*>(parts_[i][k])->isChecked()) item = int(k);
-                model_.SetItem(i, item);
-                break;
-            }
-        }
+        if (f.control == CfgControl::Edit)
+            model_.SetText(i, controls_[i]->findChild<QLineEdit*>(Q(f.name))->text().toStdString());
+        else
+            model_.SetItem(i, ControlState(i));
     }
 }
 
@@ -262,7 +336,8 @@ bool TConfigDialog::BitBtnOKClick() {
         dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(*out.badNumber));
         return false;
     }
-    WriteCfgRecord(ctx_.ChipSettings, out.record, out.written);
+    WriteCfgRecord(ctx_, out.record, out.written);
+    if (out.userRowDirty) ctx_.UserRowDirty = 1;
     return true;
 }
 

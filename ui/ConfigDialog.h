@@ -40,6 +40,10 @@ private:
     QWidget* Place(const std::string& box, int page, QWidget* w);
     void ApplyEnables(std::size_t field, bool checked);
     void ToModel();
+    int ControlState(std::size_t field) const;
+    void ShowControls();  // every control from the model; no edit
+    void Changed(std::size_t field);
+    void ShowLive();  // live titles and lines
 
     const CfgDialogTable& table_;
     DvtContext& ctx_;
@@ -53,6 +57,8 @@ private:
     std::vector<std::vector<QWidget*>> parts_; // by field: the buttons of RadioButtons
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    std::vector<QWidget*> lines_;  // by table line
+    bool loading_ = false;
 };
 
 }  // namespace dvt

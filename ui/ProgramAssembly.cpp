@@ -17,6 +17,10 @@
 #include "ChipInitSetts.h"
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "LockRegionDialog.h"
+#include "Sam4Dialogs.h"
+#include "SamUserRowDialogs.h"
+#include "UpdiXmegaDialogs.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
 #include "FormControlsUi.h"
@@ -79,11 +83,18 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     about_ = new TAboutForm(main_.get());                               // 2
     main_->SetAboutForm(about_);
     chipSelect_ = new TCHipSelectForm(*ctx_, main_.get());  // 3
-    // The configuration dialogs (4 to 21 and 23 to 30); the XMEGA, UPDI and SAM
-    // ones join as their modules land.
+    // The configuration dialogs (4 to 21 and 23 to 30).
     auto chipName = [this] { return main_->MCUNameEdit->text().toStdString(); };
     for (ConfigDialog d : ClassicAvrDialogsInCreationOrder())  // 4 to 17, 19
         configForms_[std::size_t(d)] = new TConfigDialog(*ClassicAvrDialogTable(d), *ctx_, dialogs, chipName, main_.get());
+    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder())
+        configForms_[std::size_t(d)] = new TConfigDialog(*UpdiXmegaDialogTable(d), *ctx_, dialogs, chipName, main_.get());
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder())
+        configForms_[std::size_t(d)] = new TConfigDialog(*SamUserRowDialogTable(d), *ctx_, dialogs, chipName, main_.get());
+    configForms_[std::size_t(ConfigDialog::SAM4LxCfg)] =
+        new TConfigDialog(Sam4lDialogTable(), *ctx_, dialogs, chipName, main_.get());
+    sam4s_ = new TLockRegionDialog("SAM4SxCfgFrm", *ctx_, chipName, main_.get());
+    samG5x_ = new TLockRegionDialog("SAMG5xCfgFrm", *ctx_, chipName, main_.get());
     progCfg_ = new TProgCfgForm(*ctx_, main_.get());  // 22
 
     hosts_ = std::make_unique<TMainWindowHosts>(*main_, dialogs);
@@ -116,6 +127,8 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
     choice.ShowProgConfig = [this] { progCfg_->exec(); };
     for (std::size_t d = 0; d < kConfigDialogCount; ++d)
         if (TConfigDialog* form = configForms_[d]) choice.ConfigDialogs()[d] = [form] { form->exec(); };
+    choice.ConfigDialogs()[std::size_t(ConfigDialog::SAM4SxCfg)] = [this] { sam4s_->exec(); };
+    choice.ConfigDialogs()[std::size_t(ConfigDialog::SAMG5xCfg)] = [this] { samG5x_->exec(); };
     // The key preview presses the buttons, whose handlers the commands bind.
     BindCommands(dialogs);
     // The key preview presses the buttons, whose clicks run the commands.

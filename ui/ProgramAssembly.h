@@ -27,6 +27,7 @@ class TCHipSelectForm;
 class TChipChoice;
 class TComm;
 class TConfigDialog;
+class TLockRegionDialog;
 class TProgCfgForm;
 class TProgOptions;
 class TProjectCommands;
@@ -76,6 +77,9 @@ public:
     TProgCfgForm& ProgCfgForm() { return *progCfg_; }
     // The configuration dialog of d; nullptr while its module is not there.
     TConfigDialog* ConfigForm(ConfigDialog d) const { return configForms_.at(std::size_t(d)); }
+    TLockRegionDialog* LockRegionForm(ConfigDialog d) const {
+        return d == ConfigDialog::SAM4SxCfg ? sam4s_ : d == ConfigDialog::SAMG5xCfg ? samG5x_ : nullptr;
+    }
     TChipChoice& ChipChoice() { return *chipChoice_; }
     TProgOptions& Options() { return *options_; }
     ChannelEngine& Engine() { return *engine_; }
@@ -112,6 +116,8 @@ private:
     TCHipSelectForm* chipSelect_ = nullptr;  // owned by the main window
     TProgCfgForm* progCfg_ = nullptr;        // owned by the main window
     std::array<TConfigDialog*, kConfigDialogCount> configForms_{};  // owned by the main window
+    TLockRegionDialog* sam4s_ = nullptr;                            // owned by the main window
+    TLockRegionDialog* samG5x_ = nullptr;
     std::unique_ptr<TProgOptions> options_;
     std::unique_ptr<TChipChoice> chipChoice_;
 };

@@ -6,16 +6,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 #include <map>
 
 #include "ClassicAvrDialogs.h"
 #include "ConfigDialog.h"
+#include "LockRegionDialog.h"
+#include "Sam4Dialogs.h"
+#include "SamUserRowDialogs.h"
+#include "UpdiXmegaDialogs.h"
 #include "NumberText.h"
 #include "RadioGroup.h"
 #include "chipchoice/ProgramFixture.h"
@@ -113,6 +120,12 @@ void ChangeEverything(TConfigDialog& f) {
                 c->setChecked(!c->isChecked());
                 break;
             }
+            case CfgControl::SpinBox: {
+                auto* sp = f.findChild<QSpinBox*>(name);
+                ASSERT_NE(sp, nullptr) << spec.name;
+                sp->setValue(sp->value() == sp->minimum() ? sp->maximum() : sp->minimum());
+                break;
+            }
             case CfgControl::Edit: {
                 auto* e = f.findChild<QLineEdit*>(name);
                 ASSERT_NE(e, nullptr) << spec.name;
@@ -134,10 +147,10 @@ void ChangeEverything(TConfigDialog& f) {
 }
 
 // Every control shows what a fresh load of the record shows.
-void ExpectShowsRecord(TConfigDialog& f, const TChipSettings& s, const CfgChipFacts& facts) {
+void ExpectShowsRecord(TConfigDialog& f, const CfgRecord& r, const CfgChipFacts& facts) {
     const CfgDialogTable& t = f.Model().Table();
     ConfigDialogModel fresh(t);
-    fresh.Load(ReadCfgRecord(s), facts);
+    fresh.Load(r, facts);
     for (std::size_t i = 0; i < t.fields.size(); ++i) {
         if (!fresh.Active(i)) continue;
         const CfgField& spec = t.fields[i];
@@ -154,6 +167,9 @@ void ExpectShowsRecord(TConfigDialog& f, const TChipSettings& s, const CfgChipFa
                 break;
             case CfgControl::Edit:
                 EXPECT_EQ(f.findChild<QLineEdit*>(name)->text().toStdString(), fresh.Text(i)) << spec.name;
+                break;
+            case CfgControl::SpinBox:
+                EXPECT_EQ(f.findChild<QSpinBox*>(name)->value(), fresh.Item(i)) << spec.name;
                 break;
             case CfgControl::RadioButtons:
                 EXPECT_TRUE(f.findChild<QRadioButton*>(QString::fromStdString(spec.items[std::size_t(fresh.Item(i))].name))
@@ -179,7 +195,10 @@ TEST_F(ConfigDialogs, FifteenFormsCreatedOnceInTheirOrder) {
     QObjectList order;
     for (QObject* o : W().children())
         if (qobject_cast<TConfigDialog*>(o)) order << o;
-    const auto& want = ClassicAvrDialogsInCreationOrder();
+    std::vector<ConfigDialog> want = ClassicAvrDialogsInCreationOrder();
+    for (ConfigDialog d : UpdiXmegaDialogsInCreationOrder()) want.push_back(d);
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) want.push_back(d);
+    want.push_back(ConfigDialog::SAM4LxCfg);
     ASSERT_EQ(order.size(), qsizetype(want.size()));
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(order[qsizetype(i)], program->ConfigForm(want[i]));
@@ -222,14 +241,14 @@ TEST_F(ConfigDialogs, CancelStoresNothingAndShowingReloads) {
         const CfgChipFacts facts = CfgFactsOf(Ctx(), chip);
 
         OpenAndDo([&](TConfigDialog& f) {
-            ExpectShowsRecord(f, S(), facts);
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), facts);
             ChangeEverything(f);
             f.CancelButton()->click();
         });
         EXPECT_EQ(Snapshot(S()), before);
 
         OpenAndDo([&](TConfigDialog& f) {
-            ExpectShowsRecord(f, S(), facts);
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), facts);
             ConfigDialogModel fresh(f.Model().Table());
             fresh.Load(ReadCfgRecord(S()), facts);
             const auto want = fresh.Commit();
@@ -359,6 +378,251 @@ TEST_F(ConfigDialogs, PagesAsTheChipAsks) {
             EXPECT_FALSE(f.findChild<TRadioGroup*>("RdoRgpFHB5")->isEnabled());
         });
     }
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+// The first chip of the table that opens d.
+std::string FirstChipOf(ConfigDialog d) {
+    auto ctx = MakeContext();
+    const auto series = ChipSeriesTable();
+    for (std::size_t s = 0; s < series.size(); ++s)
+        for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
+            const std::string name(series[s].Chips[i]);
+            if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
+            if (ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, name) == d) return name;
+        }
+    return {};
+}
+
+struct Everything {
+    std::vector<std::uint32_t> settings;
+    std::array<std::uint8_t, 16> row{};
+    std::array<std::uint8_t, kLockRegionBitsSize> regions{};
+    std::uint8_t dirty = 0;
+    bool operator==(const Everything&) const = default;
+};
+
+Everything Take(const DvtContext& c) {
+    Everything e;
+    e.settings = Snapshot(c.ChipSettings);
+    e.settings.push_back(c.ChipSettings.Lock16);
+    std::copy_n(c.UserRowImage.begin(), 16, e.row.begin());
+    e.regions = c.LockRegionBits;
+    e.dirty = c.UserRowDirty;
+    return e;
+}
+
+// Cancel after changing every control leaves the record, the user row, the
+// lock regions and the dirty flag byte for byte; OK without a change stores
+// what a fresh model gives.
+TEST_F(ConfigDialogs, TableDialogsCancelKeepsEverythingAndOkStoresTheModel) {
+    Start(Edition::English, false);
+    std::vector<ConfigDialog> all = UpdiXmegaDialogsInCreationOrder();
+    for (ConfigDialog d : SamUserRowDialogsInCreationOrder()) all.push_back(d);
+    all.push_back(ConfigDialog::SAM4LxCfg);
+    for (ConfigDialog d : all) {
+        const std::string chip = FirstChipOf(d);
+        ASSERT_FALSE(chip.empty()) << ConfigDialogClassName(d);
+        SCOPED_TRACE(chip);
+        Choose(chip);
+        program->Options().ParseFuseEdits();  // what the button takes first from the XMEGA fuse boxes
+        const Everything before = Take(Ctx());
+        OpenAndDo([&](TConfigDialog& f) {
+            EXPECT_EQ(&f, program->ConfigForm(d));
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
+            ChangeEverything(f);
+            f.CancelButton()->click();
+        });
+        EXPECT_TRUE(Take(Ctx()) == before);
+        OpenAndDo([&](TConfigDialog& f) {
+            ExpectShowsRecord(f, ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
+            ConfigDialogModel fresh(f.Model().Table());
+            fresh.Load(ReadCfgRecord(Ctx()), CfgFactsOf(Ctx(), chip));
+            const auto want = fresh.Commit();
+            f.OkButton()->click();
+            EXPECT_FALSE(f.isVisible());
+            const CfgRecord got = ReadCfgRecord(Ctx());
+            for (std::size_t k = 0; k < kCfgByteCount; ++k)
+                if ((want.written >> k) & 1u) {
+                    EXPECT_EQ(got[k], want.record[k] & (CfgByte(k) == CfgByte::Lock16 ? 0xFFFFu : 0xFFu))
+                        << CfgByteName(CfgByte(k));
+                }
+        });
+    }
+}
+
+TEST_F(ConfigDialogs, UpdiGroupTitlesFollowTheWorkingCopy) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::CfgXTinyXxx));
+    S().FuseLow = 0x5A;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* box = f.findChild<QGroupBox*>("GroupBoxWDT");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title(), "WDTCFG=0x5A");
+        f.findChild<QComboBox*>("ComBoxWDTP")->setCurrentIndex(3);
+        EXPECT_EQ(box->title(), "WDTCFG=0x53");
+        EXPECT_EQ(S().FuseLow, 0x5A);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0x53);
+}
+
+TEST_F(ConfigDialogs, XmegaBadJtagUserIdKeepsTheDialogOpenAndStoresNothing) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::XMegaXx));
+    OpenAndDo([&](TConfigDialog& f) {
+        const Everything before = Take(Ctx());
+        f.findChild<TRadioGroup*>("RadioGrpLB")->setItemIndex(0);
+        f.findChild<QLineEdit*>("EditFBID")->setText("12a");
+        dialogs.shown.clear();
+        f.OkButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(Take(Ctx()) == before);
+        f.findChild<QLineEdit*>("EditFBID")->setText("$FF");
+        f.OkButton()->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(S().FuseLow, 0xFF);
+    EXPECT_EQ(S().LockByte & 3, 0);
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+// A change rule marks the user row for programming only when OK stores it.
+TEST_F(ConfigDialogs, SamRowDirtyOnlyOnOkAfterAChange) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAMCxCfg));
+    const std::array<std::uint8_t, 8> row = {0xFF, 0x88, 0xA0, 0xB2, 0xBB, 0xF8, 0xFF, 0xFF};
+    std::copy(row.begin(), row.end(), Ctx().UserRowImage.begin());
+    Ctx().UserRowDirty = 0;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* line = f.findChild<QLineEdit*>("EditUSRB");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "0xFF 0x88 0xA0 0xB2 0xBB 0xF8 0xFF 0xFF ");
+        f.findChild<QComboBox*>("ComBoVDDEN")->setCurrentIndex(1);
+        EXPECT_EQ(line->text(), "0xFF 0xC8 0xA0 0xB2 0xBB 0xF8 0xFF 0xFF ");
+        f.CancelButton()->click();
+    });
+    EXPECT_EQ(Ctx().UserRowDirty, 0);
+    EXPECT_EQ(Ctx().UserRowImage[1], 0x88);
+    OpenAndDo([&](TConfigDialog& f) { f.OkButton()->click(); });
+    EXPECT_EQ(Ctx().UserRowDirty, 0);
+    OpenAndDo([&](TConfigDialog& f) {
+        EXPECT_EQ(f.findChild<QComboBox*>("ComBoVDDEN")->currentIndex(), 0);
+        f.findChild<QComboBox*>("ComBoVDDEN")->setCurrentIndex(1);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(Ctx().UserRowDirty, 1);
+    EXPECT_EQ(Ctx().UserRowImage[1], 0xC8);
+    EXPECT_TRUE(W().findChild<QCheckBox*>("ChkBoxErsUsr")->isChecked());  // the view follows the flag
+}
+
+}  // namespace
+}  // namespace dvt
+
+namespace dvt {
+namespace {
+
+class LockRegionDialogs : public ConfigDialogs {
+protected:
+    void OpenGrid(ConfigDialog d, std::function<void(TLockRegionDialog&)> operate) {
+        bool ran = false;
+        QTimer::singleShot(0, &W(), [&] {
+            auto* form = qobject_cast<TLockRegionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form, program->LockRegionForm(d));
+            ran = true;
+            operate(*form);
+            if (form->isVisible()) form->reject();
+        });
+        W().BitBtnCFG->click();
+        EXPECT_TRUE(ran);
+    }
+    static void DoubleClick(TLockRegionDialog& f, int column, int row) {
+        f.Grid()->setCurrentCell(row, column);
+        f.LockBitsSetDblClick();
+    }
+};
+
+TEST_F(LockRegionDialogs, GridEditsACopyThatOkStores) {
+    Start(Edition::English, false);
+    const std::string chip = FirstChipOf(ConfigDialog::SAM4SxCfg);
+    ASSERT_FALSE(chip.empty());
+    Choose(chip);
+    S().FlashSize = 1024;
+    Ctx().LockRegionBits.fill(0);
+    OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.windowTitle().toStdString(), W().MCUNameEdit->text().toStdString() + " Configure Setting");
+        EXPECT_EQ(f.Grid()->rowCount(), 17);
+        EXPECT_EQ(f.Grid()->item(16, 0)->text(), "Lock B15");
+        EXPECT_EQ(f.Grid()->item(0, 6)->text(), "b5");
+        DoubleClick(f, 6, 4);
+        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "Lock");
+        f.BtnLockClick();
+        f.CancelButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0) << "Cancel keeps the bits";
+    OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "UnLock");
+        DoubleClick(f, 6, 4);
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(Ctx().LockRegionBits[3], 0x20);
+}
+
+TEST_F(LockRegionDialogs, LockAllCoversEveryByteOnOk) {
+    Start(Edition::English, false);
+    const std::string chip = FirstChipOf(ConfigDialog::SAMG5xCfg);
+    ASSERT_FALSE(chip.empty());
+    Choose(chip);
+    S().FlashSize = 512;
+    OpenGrid(ConfigDialog::SAMG5xCfg, [&](TLockRegionDialog& f) {
+        EXPECT_EQ(f.Grid()->rowCount(), 9);
+        f.BtnLockClick();
+        f.OkButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0xFF);
+    OpenGrid(ConfigDialog::SAMG5xCfg, [&](TLockRegionDialog& f) {
+        f.BtnUnLockClick();
+        f.OkButton()->click();
+    });
+    for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0x00);
+}
+
+TEST_F(ConfigDialogs, Sam4lLockAllThenCancelKeepsTheLockBytes) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAM4LxCfg));
+    S().FuseLow = 0xFE;
+    S().FuseHigh = 0xFF;
+    OpenAndDo([&](TConfigDialog& f) {
+        auto* line = f.findChild<QLineEdit*>("EditLock");
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), "0xFFFF FFFE");
+        f.findChild<QCheckBox*>("ChkBoxLock15")->setChecked(true);
+        EXPECT_EQ(line->text(), "0xFFFF 7FFE");
+        f.findChild<QPushButton*>("BtnLock")->click();
+        EXPECT_EQ(line->text(), "0xFFFF 0000");
+        EXPECT_TRUE(f.findChild<QCheckBox*>("ChkBoxLock7")->isChecked());
+        f.CancelButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0xFE);
+    EXPECT_EQ(S().FuseHigh, 0xFF);
+    OpenAndDo([&](TConfigDialog& f) {
+        f.findChild<QPushButton*>("BtnUnLock")->click();
+        EXPECT_EQ(f.findChild<QLineEdit*>("EditLock")->text(), "0xFFFF FFFF");
+        f.OkButton()->click();
+    });
+    EXPECT_EQ(S().FuseLow, 0xFF);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ CfgField Spien(CfgByte byte, int shift, int page, bool enabled) {
 
 // The calibration-save page: ChipFlags bits 5 and 6 and the address Lock16.
 void AddCalibrationPage(CfgDialogTable& t, int page) {
-    t.boxes.push_back({"GroupBoxCalb", "保存校验数据", page, {}, true, true, {}});
+    t.boxes.push_back({"GroupBoxCalb", "保存校验数据", page, {}, true, true, {}, {}});
     CfgField clb = Check("CheckBoxClb", B::ChipFlags, 5, "保存校验数据到Flash或EEP Memory", 1, page);
     clb.enables = {"GroupBoxCalb", "EditCalbAddr", "RadioBtnClbEM", "RadioBtnClbFM"};
     t.fields.push_back(clb);
@@ -186,7 +186,7 @@ CfgDialogTable TinyX0() {
                               Range("NVLB Mode 2 = 1 0 : 熔丝位被保护", 2, 2, 2),
                               Range("NVLB Mode 1 = 1 1 : 存储器未被保护", 3, 3, 3)},
                              0));
-    t.boxes.push_back({"GroupBoxCWF", "Configuration Word", 0, {}, true, true, {}});
+    t.boxes.push_back({"GroupBoxCWF", "Configuration Word", 0, {}, true, true, {}, {}});
     auto combo = [&t](const char* name, const char* label, const char* labelName, int shift, int width,
                       std::vector<CfgItem> items) {
         CfgField f;
@@ -455,7 +455,7 @@ CfgDialogTable ClockListDialog(ConfigDialog d) {
             CfgField sp = Check("ChkBoxSfPgEn", B::FuseExt, 0, "Self Programming Enabled =0  (缺省＝1)  ", 0, ext);
             sp.active = small;
             t.fields.push_back(sp);
-            t.boxes.push_back({"Panel88x", "", ext, {}, true, false, large});
+            t.boxes.push_back({"Panel88x", "", ext, {}, true, false, large, {}});
             CfgField b1 = Check("ChkBoxBOTSZ1", B::FuseExt, 2, "BOOTSZ1 = 1  (缺省 = 0)  ", 1, ext);
             CfgField b0 = Check("ChkBoxBOTSZ0", B::FuseExt, 1, "BOOTSZ0 = 1  (缺省 = 0)  ", 1, ext);
             CfgField br = Check("ChkBoxBOTRST", B::FuseExt, 0, "BOOTRST = 0  (缺省 = 1)  ", 0, ext);
@@ -490,7 +490,7 @@ void AddMega8LowFuse(CfgDialogTable& t, int low) {
     t.fields.push_back(Radio("RadioGrpBDEN", B::FuseLow, 6, 1, "Brown out Detector Enable", CfgItems({"0 : BOD Enabled", "1 : BOD Disabled"}), low));
     t.fields.push_back(Radio("RadioGrpStrUpTim", B::FuseLow, 4, 2, "Select Start-Up Time",
                              CfgItems({"00 : BOD Enabled", "01 : Fast Rising", "10 : Slowly Rising", "11 : Reserved"}), low));
-    t.boxes.push_back({"GroupBox1", "Select Clock Source", low, {}, true, true, {}});
+    t.boxes.push_back({"GroupBox1", "Select Clock Source", low, {}, true, true, {}, {}});
     for (int bit = 3; bit >= 0; --bit) {
         const std::string n = std::to_string(bit);
         CfgField f = Radio("RadioGrpCkSel" + n, B::FuseLow, bit, 1, "CKSEL-Bit" + n,

@@ -1,6 +1,7 @@
 #include "ConfigDialogModel.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "NumberText.h"
 
@@ -16,18 +17,38 @@ std::string HexText(std::uint32_t v, int width) {
 }
 
 // Identity mapping for a check box or a field without an item list.
-bool Identity(const CfgField& f) { return f.control == CfgControl::CheckBox || f.items.empty(); }
+bool Identity(const CfgField& f) {
+    return f.control == CfgControl::CheckBox || f.control == CfgControl::SpinBox || f.items.empty();
+}
+
+std::uint32_t PartMask(int width) { return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u); }
 
 }  // namespace
 
 std::string_view CfgByteName(CfgByte b) {
-    static constexpr std::string_view names[kCfgByteCount] = {"LockByte", "FuseLow",   "FuseHigh", "FuseExt",
-                                                              "Fuse5",    "ChipFlags", "Lock16"};
+    static constexpr std::string_view names[kCfgByteCount] = {
+        "LockByte", "FuseLow", "FuseHigh", "FuseExt", "Fuse5", "ChipFlags", "Lock16", "Fuse6", "Fuse7",
+        "Fuse8",    "Row0",    "Row1",     "Row2",    "Row3",  "Row4",      "Row5",   "Row6",  "Row7",
+        "Row8",     "Row9",    "Row10",    "Row11",   "Row12", "Row13",     "Row14",  "Row15"};
     return names[std::size_t(b)];
 }
 
 CfgRecord ReadCfgRecord(const TChipSettings& s) {
-    return {s.LockByte, s.FuseLow, s.FuseHigh, s.FuseExt, s.Fuse5, s.ChipFlags, s.Lock16};
+    return {s.LockByte, s.FuseLow, s.FuseHigh, s.FuseExt, s.Fuse5, s.ChipFlags, s.Lock16, s.Fuse6, s.Fuse7, s.Fuse8};
+}
+
+CfgRecord ReadCfgRecord(const DvtContext& ctx) {
+    CfgRecord r = ReadCfgRecord(ctx.ChipSettings);
+    for (std::size_t n = 0; n < kCfgRowBytes; ++n) r[std::size_t(CfgRow(n))] = ctx.UserRowImage[n];
+    return r;
+}
+
+void WriteCfgRecord(DvtContext& ctx, const CfgRecord& r, std::uint32_t written) {
+    WriteCfgRecord(ctx.ChipSettings, r, written);
+    for (std::size_t n = 0; n < kCfgRowBytes; ++n) {
+        const std::size_t b = std::size_t(CfgRow(n));
+        if ((written >> b) & 1u) ctx.UserRowImage[n] = std::uint8_t(r[b]);
+    }
 }
 
 void WriteCfgRecord(TChipSettings& s, const CfgRecord& r, std::uint32_t written) {
@@ -40,6 +61,9 @@ void WriteCfgRecord(TChipSettings& s, const CfgRecord& r, std::uint32_t written)
     if (has(CfgByte::Fuse5)) s.Fuse5 = byte(CfgByte::Fuse5);
     if (has(CfgByte::ChipFlags)) s.ChipFlags = byte(CfgByte::ChipFlags);
     if (has(CfgByte::Lock16)) s.Lock16 = std::uint16_t(r[std::size_t(CfgByte::Lock16)]);
+    if (has(CfgByte::Fuse6)) s.Fuse6 = byte(CfgByte::Fuse6);
+    if (has(CfgByte::Fuse7)) s.Fuse7 = byte(CfgByte::Fuse7);
+    if (has(CfgByte::Fuse8)) s.Fuse8 = byte(CfgByte::Fuse8);
 }
 
 CfgChipFacts CfgFactsOf(const DvtContext& ctx, std::string chipName) {
@@ -73,6 +97,21 @@ int ConfigDialogModel::ItemForRaw(const CfgField& f, std::uint32_t raw) {
     return -1;
 }
 
+std::vector<CfgBits> ConfigDialogModel::Parts(const CfgField& f) {
+    if (!f.split.empty()) return f.split;
+    return {CfgBits{f.byte, f.shift, f.width}};
+}
+
+std::uint32_t ConfigDialogModel::RawOf(const CfgField& f, const CfgRecord& r) {
+    std::uint32_t raw = 0;
+    int at = 0;
+    for (const CfgBits& p : Parts(f)) {
+        raw |= ((r[std::size_t(p.byte)] >> p.shift) & PartMask(p.width)) << at;
+        at += p.width;
+    }
+    return raw & FieldMask(f);
+}
+
 void ConfigDialogModel::Load(const CfgRecord& record, const CfgChipFacts& facts) {
     working_ = record;
     facts_ = facts;
@@ -80,7 +119,8 @@ void ConfigDialogModel::Load(const CfgRecord& record, const CfgChipFacts& facts)
         const CfgField& f = table_.fields[i];
         FieldState& st = state_[i];
         if (!Holds(f.active, facts_)) continue;  // a hidden variant keeps its last state
-        const std::uint32_t raw = (working_[std::size_t(f.byte)] >> f.shift) & FieldMask(f);
+        const std::uint32_t raw = RawOf(f, working_);
+        st.touched = false;
         st.loaded = true;
         st.loadedRaw = raw;
         if (f.control == CfgControl::Edit) {
@@ -104,6 +144,10 @@ bool ConfigDialogModel::BoxVisible(std::size_t box) const { return Holds(table_.
 
 void ConfigDialogModel::SetItem(std::size_t field, int item) {
     const CfgField& f = table_.fields.at(field);
+    if (f.control == CfgControl::SpinBox) {
+        state_.at(field).item = item < f.lo ? f.lo : item > f.hi ? f.hi : item;
+        return;
+    }
     const int count = Identity(f) ? int(FieldMask(f)) + 1 : int(f.items.size());
     state_.at(field).item = item >= 0 && item < count ? item : -1;
 }
@@ -124,6 +168,32 @@ std::optional<std::size_t> ConfigDialogModel::Find(std::string_view name) const 
         if (table_.fields[i].name == name) return i;
     return std::nullopt;
 }
+
+std::size_t ConfigDialogModel::At(std::string_view name) const {
+    const auto i = Find(name);
+    if (!i) throw std::logic_error("no control " + std::string(name));
+    return *i;
+}
+
+bool ConfigDialogModel::AnyTouched() const {
+    for (const FieldState& st : state_)
+        if (st.touched) return true;
+    return false;
+}
+
+bool ConfigDialogModel::RuleRan(const CfgByteRule& r) const {
+    if (r.after.empty()) return true;
+    for (const std::string& name : r.after)
+        if (const auto i = Find(name); i && state_[*i].touched) return true;
+    return false;
+}
+
+std::string ConfigDialogModel::BoxTitle(std::size_t box) const {
+    const CfgBox& b = table_.boxes.at(box);
+    return b.live ? b.live(Preview()) : b.caption;
+}
+
+std::string ConfigDialogModel::LineText(std::size_t line) const { return table_.lines.at(line).text(Preview()); }
 
 ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
     Stored out;
@@ -148,7 +218,7 @@ ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
                 }
                 v = std::uint32_t(*n);
             }
-        } else if (st.loaded && st.item == st.loadedItem) {
+        } else if (st.loaded && st.item == st.loadedItem && !(f.normalise && st.item >= 0)) {
             v = st.loadedRaw;
         } else if (st.item >= 0) {
             v = Identity(f) ? std::uint32_t(st.item) : f.items[std::size_t(st.item)].storeCode;
@@ -159,22 +229,28 @@ ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
     for (std::size_t b = 0; b < kCfgByteCount; ++b) {
         const CfgByteRule* rule = nullptr;
         for (const CfgByteRule& r : table_.rules)
-            if (std::size_t(r.byte) == b && Holds(r.when, facts_)) {
+            if (std::size_t(r.byte) == b && Holds(r.when, facts_) && RuleRan(r)) {
                 rule = &r;
                 break;
             }
         if (!rule) continue;
         std::uint32_t fieldBits = 0, fieldValue = 0;
         for (std::size_t i = 0; i < table_.fields.size(); ++i) {
-            const CfgField& f = table_.fields[i];
-            if (std::size_t(f.byte) != b || !values[i]) continue;
-            fieldBits |= FieldMask(f) << f.shift;
-            fieldValue |= *values[i] << f.shift;
+            if (!values[i]) continue;
+            int at = 0;
+            for (const CfgBits& p : Parts(table_.fields[i])) {
+                if (std::size_t(p.byte) == b) {
+                    fieldBits |= PartMask(p.width) << p.shift;
+                    fieldValue |= ((*values[i] >> at) & PartMask(p.width)) << p.shift;
+                }
+                at += p.width;
+            }
         }
         out.record[b] = (working_[b] & rule->keep & ~fieldBits) | rule->set | fieldValue;
         out.written |= 1u << b;
     }
-    if (table_.adjustStore) table_.adjustStore(facts_, out.record);
+    if (table_.adjustStore) table_.adjustStore(facts_, out.record, out.written);
+    out.userRowDirty = table_.marksUserRowDirty && AnyTouched();
     return out;
 }
 

@@ -19,14 +19,23 @@
 namespace dvt {
 
 // The record fields a configuration dialog may edit.
-enum class CfgByte : std::uint8_t { LockByte, FuseLow, FuseHigh, FuseExt, Fuse5, ChipFlags, Lock16 };
-constexpr std::size_t kCfgByteCount = 7;
+// Row0 to Row15 are the first bytes of the user row (UserRowImage).
+enum class CfgByte : std::uint8_t {
+    LockByte, FuseLow, FuseHigh, FuseExt, Fuse5, ChipFlags, Lock16, Fuse6, Fuse7, Fuse8,
+    Row0, Row1, Row2, Row3, Row4, Row5, Row6, Row7, Row8, Row9, Row10, Row11, Row12, Row13, Row14, Row15,
+};
+constexpr std::size_t kCfgByteCount = 26;
+constexpr std::size_t kCfgRowBytes = 16;
+constexpr CfgByte CfgRow(std::size_t n) { return CfgByte(std::size_t(CfgByte::Row0) + n); }
 using CfgRecord = std::array<std::uint32_t, kCfgByteCount>;
-std::string_view CfgByteName(CfgByte b);  // "FuseHigh"
+std::string_view CfgByteName(CfgByte b);  // "FuseHigh", "Row3"
 
+// The record's bytes; the user-row bytes only from the context.
 CfgRecord ReadCfgRecord(const TChipSettings& s);
+CfgRecord ReadCfgRecord(const DvtContext& ctx);
 // Writes the fields whose bit (1 << CfgByte) is set in written.
 void WriteCfgRecord(TChipSettings& s, const CfgRecord& r, std::uint32_t written);
+void WriteCfgRecord(DvtContext& ctx, const CfgRecord& r, std::uint32_t written);
 
 // What a dialog reads of the chosen chip besides the bytes it edits.
 struct CfgChipFacts {
@@ -48,6 +57,14 @@ enum class CfgControl : std::uint8_t {
     CheckBox,      // one bit; checked when the bit equals checkedValue
     RadioButtons,  // loose radio buttons, each item its own named button
     Edit,          // a number as "0x" + hexadecimal digits
+    SpinBox,       // the field's number, from lo to hi, with a label in front
+};
+
+// Where some bits of a field lie: a field spread over bytes lists its parts,
+// lowest bits first.
+struct CfgBits {
+    CfgByte byte;
+    int shift = 0, width = 1;
 };
 
 // An item shows for every raw value from showLo to showHi and stores
@@ -77,6 +94,12 @@ struct CfgField {
     int warnItem = -1;
     std::string warnZh, warnEn;
     std::vector<std::string> enables;  // CheckBox: controls enabled exactly while checked
+    std::vector<CfgBits> split;  // non-empty: the field's parts (width is their sum)
+    int lo = 0, hi = 255;        // SpinBox range
+    int maxLength = 0;           // Edit: the most characters the operator may type; 0: no limit
+    // OK stores the chosen item's code even when the control is still on the
+    // item its loaded value showed.
+    bool normalise = false;
 };
 
 struct CfgPage {
@@ -91,16 +114,41 @@ struct CfgBox {
     bool enabled = true;
     bool framed = true;  // a titled group box, else a plain panel
     CfgCondition visible;
+    // A title that follows the bytes OK would store at this moment.
+    std::function<std::string(const CfgRecord&)> live;
+};
+
+// A read-only line that follows the bytes OK would store at this moment.
+struct CfgLine {
+    std::string name, labelName, caption;
+    std::function<std::string(const CfgRecord&)> text;
+    std::string box;
+    int page = 0;
+};
+
+class ConfigDialogModel;
+// A button that sets controls.
+struct CfgButton {
+    std::string name, caption;
+    std::function<void(ConfigDialogModel&)> press;
+    std::string box;
+    int page = 0;
 };
 
 // How OK builds one record field: the bits in keep carry over from the
 // loaded value, the bits in set are forced to 1, the active fields give the
 // rest. Rules for one field: the first whose condition holds applies.
 struct CfgByteRule {
+    CfgByteRule(CfgByte b, std::uint32_t k = 0, std::uint32_t s = 0, CfgCondition w = {},
+                std::vector<std::string> a = {})
+        : byte(b), keep(k), set(s), when(std::move(w)), after(std::move(a)) {}
     CfgByte byte;
     std::uint32_t keep = 0;
     std::uint32_t set = 0;
     CfgCondition when;
+    // Non-empty: the rule holds only once the operator has changed one of
+    // these controls during this showing (a change rule that rebuilds bytes).
+    std::vector<std::string> after;
 };
 
 struct CfgDialogTable {
@@ -115,7 +163,12 @@ struct CfgDialogTable {
     std::vector<CfgField> fields;
     std::vector<CfgByteRule> rules;  // the fields OK writes
     // Hand code where a dialog does not fit the table: runs after the rules.
-    std::function<void(const CfgChipFacts&, CfgRecord&)> adjustStore;
+    std::function<void(const CfgChipFacts&, CfgRecord&, std::uint32_t& written)> adjustStore;
+    std::vector<CfgLine> lines;
+    std::vector<CfgButton> buttons;
+    // OK marks the user row for programming when the operator changed a control.
+    bool marksUserRowDirty = false;
+    std::string cancelName = "BitBtnCancel";
 };
 
 class ConfigDialogModel {
@@ -144,11 +197,27 @@ public:
     void SetText(std::size_t field, std::string text);
 
     std::optional<std::size_t> Find(std::string_view name) const;
+    std::size_t At(std::string_view name) const;  // a name the table has
+
+    // The operator changed a control (after its state was set).
+    void Touch(std::size_t field) { state_.at(field).touched = true; }
+    void Change(std::size_t field, int item) {
+        SetItem(field, item);
+        Touch(field);
+    }
+    bool Touched(std::size_t field) const { return state_.at(field).touched; }
+    bool AnyTouched() const;
+
+    // The bytes OK would store now; what live titles and lines show.
+    CfgRecord Preview() const { return Commit().record; }
+    std::string BoxTitle(std::size_t box) const;
+    std::string LineText(std::size_t line) const;
 
     struct Stored {
         CfgRecord record{};
         std::uint32_t written = 0;     // bit per CfgByte
         std::optional<std::string> badNumber;  // an edit's text that is not a number: nothing to store
+        bool userRowDirty = false;  // OK sets UserRowDirty
     };
     // What OK stores. A control still on the item its loaded value showed
     // gives that value back, so an OK without changes rewrites no bits.
@@ -159,14 +228,18 @@ public:
     static std::uint32_t FieldMask(const CfgField& f) {
         return f.width >= 32 ? 0xFFFFFFFFu : ((1u << f.width) - 1u);
     }
+    static std::vector<CfgBits> Parts(const CfgField& f);
+    static std::uint32_t RawOf(const CfgField& f, const CfgRecord& r);
 
 private:
+    bool RuleRan(const CfgByteRule& r) const;
     struct FieldState {
         bool loaded = false;
         std::uint32_t loadedRaw = 0;
         int loadedItem = -1;
         int item = -1;
         std::string loadedText, text;
+        bool touched = false;
     };
     const CfgDialogTable& table_;
     CfgRecord working_{};
