@@ -254,4 +254,20 @@ ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
     return out;
 }
 
+CfgField MakeCfgField(std::string name, CfgControl control, std::vector<CfgBits> parts, std::string caption,
+                      std::vector<CfgItem> items) {
+    CfgField f;
+    f.name = std::move(name);
+    f.labelName = "Label" + f.name;
+    f.control = control;
+    f.byte = parts.front().byte;
+    f.shift = parts.front().shift;
+    f.width = 0;
+    for (const CfgBits& p : parts) f.width += p.width;
+    if (parts.size() > 1) f.split = std::move(parts);
+    f.caption = std::move(caption);
+    f.items = std::move(items);
+    return f;
+}
+
 }  // namespace dvt

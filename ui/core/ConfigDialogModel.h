@@ -102,6 +102,11 @@ struct CfgField {
     bool normalise = false;
 };
 
+// A field over one or more bit runs (several runs make one value, the first
+// the lowest bits), labelled "Label" + its name.
+CfgField MakeCfgField(std::string name, CfgControl control, std::vector<CfgBits> parts, std::string caption,
+                      std::vector<CfgItem> items = {});
+
 struct CfgPage {
     std::string name, caption;
     CfgCondition visible;

@@ -14,17 +14,8 @@ std::string Hex(const char* format, unsigned a, unsigned b, unsigned c = 0) {
 }
 
 CfgField List(std::string name, std::vector<CfgBits> parts, std::string label, std::vector<CfgItem> items) {
-    CfgField f;
-    f.name = std::move(name);
-    f.labelName = "Label" + f.name;
-    f.control = CfgControl::ComboBox;
-    f.byte = parts.front().byte;
-    f.shift = parts.front().shift;
-    f.width = 0;
-    for (const CfgBits& p : parts) f.width += p.width;
-    if (parts.size() > 1) f.split = std::move(parts);
-    f.caption = std::move(label);
-    f.items = std::move(items);
+    CfgField f = MakeCfgField(std::move(name), CfgControl::ComboBox, std::move(parts), std::move(label),
+                              std::move(items));
     f.box = "GroupBoxUser";
     return f;
 }

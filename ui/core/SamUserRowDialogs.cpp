@@ -11,17 +11,7 @@ CfgByte R(int n) { return CfgRow(std::size_t(n)); }
 
 CfgField Field(std::string name, CfgControl c, std::vector<CfgBits> parts, std::string label,
                std::vector<CfgItem> items = {}, int hi = 255) {
-    CfgField f;
-    f.name = std::move(name);
-    f.labelName = "Label" + f.name;
-    f.control = c;
-    f.byte = parts.front().byte;
-    f.shift = parts.front().shift;
-    f.width = 0;
-    for (const CfgBits& p : parts) f.width += p.width;
-    if (parts.size() > 1) f.split = std::move(parts);
-    f.caption = std::move(label);
-    f.items = std::move(items);
+    CfgField f = MakeCfgField(std::move(name), c, std::move(parts), std::move(label), std::move(items));
     f.hi = hi;
     return f;
 }
