@@ -177,8 +177,20 @@ void TProjectCommands::SetControls(const TProjectRecord& r) {
     } else if (!IsUpdiFamily(s.FamilyCode)) {
         w_.CheckBoxPoll->setChecked(s.ChipFlags & 0x10);
     }
+    if (IsUpdiFamily(s.FamilyCode)) {
+        w_.ChkBoxErUrSig->setChecked(s.ChipFlags & 0x04);
+        w_.ChkBoxErsEP->setChecked(s.ChipFlags & 0x08);
+        w_.ChkBoxPrgEep->setChecked(s.ChipFlags & 0x10);
+        w_.ChkBoxPrgUrSg->setChecked(s.ChipFlags & 0x20);
+    }
+    if (s.FamilyCode == 0xB8 || s.FamilyCode == 0xC0) w_.ChkBoxNVM1->setChecked(s.Fuse7 != 0);
+    w_.ChkBoxEnVPP->setChecked(s.OptionFlags & 0x04);
+    if (s.EepromSize != 0) w_.CheckBoxSNFE->setChecked(s.OptionFlags & 0x20);
+    if (s.FamilyCode == 0xFD) w_.ChkBoxPull->setChecked(s.ControlFlags & 0x40);
+    else w_.ChkBoxUpdiOPulUP->setChecked(!(s.ControlFlags & 0x40));
 
     w_.EnWrtEep->setChecked(r.EnWrtEep);
+    if (!r.CheckBoxSN) w_.SNOrderChk->setChecked(s.OptionFlags & 0x10);  // kept only as a flag bit
     if (r.CheckBoxSN) {
         w_.SNOrderChk->setChecked(r.SNOrderChk);
         w_.SNEdit->setText(QString::fromStdString(r.SNEdit));

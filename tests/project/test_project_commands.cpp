@@ -3,6 +3,8 @@
 // platform, damaged files that change nothing, and a target file that is gone.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,6 +239,46 @@ TEST_F(ProjectCommands, LoadsBackIntoAFreshWindowEqualInEveryFieldAndControl) {
         // The next option collection keeps what the file restored.
         ASSERT_TRUE(program->Options().CollectProgOptions());
         EXPECT_EQ(stored(Take()), saved) << "ticked " << ticked;
+        Fresh();
+    }
+}
+
+// Options the file holds only as flag bits come back to their boxes, so the
+// next option collection gives the saved flag bytes again.
+TEST_F(ProjectCommands, FlagBitOnlyOptionsComeBackToTheirBoxes) {
+    struct Row {
+        const char* chip;
+        std::function<void(TDravikATProg&)> tick;
+    };
+    const Row rows[] = {
+        {"ATtiny10", [](TDravikATProg& w) { w.ChkBoxEnVPP->setChecked(true); }},
+        {"ATmega328P", [](TDravikATProg& w) {
+             w.SNOrderChk->setChecked(true);  // with serial numbers off
+             w.CheckBoxSNFE->setChecked(true);
+             w.ChkBoxUpdiOPulUP->setChecked(true);
+         }},
+        // (The UPDI EEPROM and user-row boxes follow the target file's
+        // content, as every target load sets them.)
+        {"24xx02", [](TDravikATProg& w) { w.ChkBoxPull->setChecked(true); }},
+        {"ATSAM4S16CA-xxx", [](TDravikATProg& w) { w.ChkBoxNVM1->setChecked(!w.ChkBoxNVM1->isChecked()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chip);
+        Choose(row.chip);
+        LoadTarget(target);
+        row.tick(W());
+        ASSERT_TRUE(program->Options().CollectProgOptions());
+        const TChipSettings before = S();
+        Save(Path("f.prj"));
+
+        Fresh();
+        Choose("ATmega16");
+        Load(Path("f.prj"));
+        ASSERT_TRUE(program->Options().CollectProgOptions());
+        EXPECT_EQ(S().OptionFlags, before.OptionFlags);
+        EXPECT_EQ(S().ControlFlags, before.ControlFlags);
+        EXPECT_EQ(S().ChipFlags, before.ChipFlags);
+        EXPECT_EQ(S().Fuse7, before.Fuse7);
         Fresh();
     }
 }
