@@ -225,16 +225,25 @@ Lines DecodeUpdiFuses(const DvtContext& ctx, std::span<const std::uint8_t, 16> b
     return out;
 }
 
+namespace {
+
+// The versions, device ID and fuse-buffer heading both UPDI reports print.
+void AddVersionLines(Lines& out, const Packet& p, int n) {
+    out.push_back(FormatText("> Read Chip %d NVM Version : ", {n}) + HexBytes(p, kNvmVersionAt, kVersionLength));
+    out.push_back(FormatText("> Read Chip %d OCD Version : ", {n}) + HexBytes(p, kOcdVersionAt, kVersionLength));
+    out.push_back(FormatText("> Read Chip %d DevID: ", {n}) + DeviceIdText(p));
+    out.push_back(FormatText("> Read Chip %d FUSE Data Buffer: ", {n}));
+}
+
+}  // namespace
+
 Lines ShowUpdiInfo(const DvtContext& ctx, int n) {
     if (!ValidChannel(n)) return {};
     const Packet p = AnswerOf(ctx, n);
     Lines out;
     out.emplace_back(kLongRule);
     out.push_back(FormatText("> Read Chip %d Family ID : ", {n}) + FamilyIdText(p));
-    out.push_back(FormatText("> Read Chip %d NVM Version : ", {n}) + HexBytes(p, kNvmVersionAt, kVersionLength));
-    out.push_back(FormatText("> Read Chip %d OCD Version : ", {n}) + HexBytes(p, kOcdVersionAt, kVersionLength));
-    out.push_back(FormatText("> Read Chip %d DevID: ", {n}) + DeviceIdText(p));
-    out.push_back(FormatText("> Read Chip %d FUSE Data Buffer: ", {n}));
+    AddVersionLines(out, p, n);
     out.push_back("   " + HexBytes(p, kFuseBufferAt, kFuseBufferLength));
     const Lines fuses = DecodeUpdiFuses(ctx, p.subspan<kFuseBufferAt, kFuseBufferLength>(), n - 1);
     out.insert(out.end(), fuses.begin(), fuses.end());
@@ -254,10 +263,7 @@ Lines ShowUpdiDxInfo(const DvtContext& ctx, int chipIndex) {
     Lines out;
     out.emplace_back(kLongRule);
     out.push_back(FormatText("> Read %d Family ID : ", {n}) + FamilyIdText(p));
-    out.push_back(FormatText("> Read Chip %d NVM Version : ", {n}) + HexBytes(p, kNvmVersionAt, kVersionLength));
-    out.push_back(FormatText("> Read Chip %d OCD Version : ", {n}) + HexBytes(p, kOcdVersionAt, kVersionLength));
-    out.push_back(FormatText("> Read Chip %d DevID: ", {n}) + DeviceIdText(p));
-    out.push_back(FormatText("> Read Chip %d FUSE Data Buffer: ", {n}));
+    AddVersionLines(out, p, n);
     out.push_back("   " + HexBytes(p, kDxFusesAt, kDxFuseCount) + HexBytes(p, kDxLockKeyAt, 4));
     out.push_back(FormatText("> Read Chip %d FUSE Setting :", {n}));
     out.push_back(Field("   WDTCFG  = 0x%0.2x,", at(kDxFusesAt + 0)));

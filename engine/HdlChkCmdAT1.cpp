@@ -510,10 +510,8 @@ void TAnswerMachine::TouchReadBack() {
     TChipSettings& s = ctx_.ChipSettings;
     const std::size_t bytes = std::min<std::size_t>(s.FlashBytes(), kFlashImageSize);
     const std::span<const std::uint8_t> image(ctx_.FlashImage.data(), bytes);
-    std::uint32_t sum = 0;
-    for (std::uint8_t b : image) sum += b;
     s.FlashCheckValue = CheckValue(image);
-    s.FlashSum = std::uint16_t(sum);
+    s.FlashSum = std::uint16_t(ByteSum(image));
 
     if (hooks_.ShowFlashData) hooks_.ShowFlashData(ctx_.ImageStart, std::int64_t(s.TouchConfigEnd | 0xFu));
     Call(hooks_.WriteRawConfigFile);

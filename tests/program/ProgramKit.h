@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
 #include "AppPaths.h"
+#include "ChipChoice.h"
+#include "ChipSelectATx.h"
+#include "ProgramAssembly.h"
 #include "Dialogs.h"
 #include "PortDiscovery.h"
 
@@ -36,5 +40,18 @@ protected:
     ScriptedDialogs dialogs;
     ListedPorts ports;
 };
+
+// Chooses a chip of the table by name through the chip button, as the chip
+// dialog's OK does.
+inline void ChooseChip(TProgram& program, const std::string& name) {
+    const auto at = FindChip(name);
+    ASSERT_TRUE(at.has_value()) << name;
+    program.ChipChoice().ShowChipSelect = [&program, at, name](std::string& chosen) {
+        ApplyChipChoice(program.Context(), at->Series, at->Index, name);
+        chosen = name;
+        return true;
+    };
+    program.MainWindow().DevButton->click();
+}
 
 }  // namespace dvt

@@ -84,14 +84,7 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
     w.show();
     ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, 5000));
 
-    program.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
-        const auto at = FindChip("ATmega328P");
-        if (!at) return false;
-        ApplyChipChoice(ctx, at->Series, at->Index, "ATmega328P");
-        chosen = "ATmega328P";
-        return true;
-    };
-    w.DevButton->click();
+    ChooseChip(program, "ATmega328P");
     ctx.TargetFileLoaded = 1;  // an erased image is a target like any other here
     std::fill_n(ctx.FlashImage.begin(), 32 * 1024, std::uint8_t(0xFF));
 

@@ -128,14 +128,7 @@ TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
     for (const char* chip : {"ATtiny10", "ATmega328P", "ATxmega128A1", "ATtiny1604x", "ATmega4809", "AVR128DA48",
                              "ATSAMD21G18A", "ATSAMC20E18", "ATSAME54x20Axx", "ATSAM4LC4CA-xxx", "ATSAM4S16CA-xxx",
                              "ATSAMG55J19A-MU"}) {
-        const auto at = FindChip(chip);
-        ASSERT_TRUE(at.has_value()) << chip;
-        program.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
-            ApplyChipChoice(ctx, at->Series, at->Index, chip);
-            chosen = chip;
-            return true;
-        };
-        w.DevButton->click();
+        ChooseChip(program, chip);
         const int before = int(w.InfoLines().size());
         w.ReadSTM32xChipID1->trigger();
         ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 3000)) << chip;
@@ -208,15 +201,7 @@ TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
         w.show();
         ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, 5000)) << w.InfoLines().join("\n").toStdString();
 
-        program.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
-            const auto at = FindChip("ATmega328P");
-            EXPECT_TRUE(at.has_value());
-            if (!at) return false;
-            ApplyChipChoice(ctx, at->Series, at->Index, "ATmega328P");
-            chosen = "ATmega328P";
-            return true;
-        };
-        w.DevButton->click();
+        ChooseChip(program, "ATmega328P");
         ASSERT_EQ(ctx.ChipSelected, 1);
         dialogs.fileNames = {hex.toStdString()};
         w.SpdBtnOpen->click();

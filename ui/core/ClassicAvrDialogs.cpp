@@ -11,17 +11,13 @@ const char* const kSpienWarningEn = "Warning : Use this Setting, SPI Programming
 namespace {
 
 using B = CfgByte;
+constexpr auto Range = CfgRange;
 
 CfgField Radio(std::string name, CfgByte byte, int shift, int width, std::string caption,
                std::vector<CfgItem> items, int page, int columns = 1) {
-    CfgField f;
-    f.name = std::move(name);
-    f.control = CfgControl::RadioGroup;
-    f.byte = byte;
-    f.shift = shift;
-    f.width = width;
-    f.caption = std::move(caption);
-    f.items = std::move(items);
+    CfgField f = MakeCfgField(std::move(name), CfgControl::RadioGroup, {{byte, shift, width}}, std::move(caption),
+                              std::move(items));
+    f.labelName.clear();  // a radio group carries its caption itself
     f.page = page;
     f.columns = columns;
     return f;
@@ -37,10 +33,6 @@ CfgField Check(std::string name, CfgByte byte, int shift, std::string caption, i
     f.checkedValue = checkedValue;
     f.page = page;
     return f;
-}
-
-CfgItem Range(const char* caption, std::uint32_t lo, std::uint32_t hi, std::uint32_t store) {
-    return {caption, lo, hi, store, {}};
 }
 
 CfgPage Page(std::string name, std::string caption, CfgCondition visible = {}) {

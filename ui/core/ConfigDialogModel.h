@@ -107,6 +107,11 @@ struct CfgField {
 CfgField MakeCfgField(std::string name, CfgControl control, std::vector<CfgBits> parts, std::string caption,
                       std::vector<CfgItem> items = {});
 
+// An item shown for the raw values lo..hi that stores `store`.
+inline CfgItem CfgRange(const char* caption, std::uint32_t lo, std::uint32_t hi, std::uint32_t store) {
+    return {caption, lo, hi, store, {}};
+}
+
 struct CfgPage {
     std::string name, caption;
     CfgCondition visible;

@@ -163,53 +163,52 @@ constexpr int kFamilyLine = 5, kFlashSizeLine = 8, kEepromSizeLine = 9, kFlashPa
 
 }  // namespace
 
+namespace {
+
+// The settings a project holds, as pairs of the record's and the settings'
+// members: one list for both directions.
+template <class F>
+void ForEachIdentityField(F f) {
+    f(&TProjectRecord::FamilyCode, &TChipSettings::FamilyCode);
+    f(&TProjectRecord::ChipIndex, &TChipSettings::ChipIndex);
+    f(&TProjectRecord::FlashSize, &TChipSettings::FlashSize);
+    f(&TProjectRecord::EepromSize, &TChipSettings::EepromSize);
+    f(&TProjectRecord::FlashPageSize, &TChipSettings::FlashPageSize);
+    f(&TProjectRecord::FlashPageCount, &TChipSettings::FlashPageCount);
+    f(&TProjectRecord::AppFlashSize, &TChipSettings::AppFlashSize);
+    f(&TProjectRecord::BootSizeKB, &TChipSettings::BootSizeKB);
+    f(&TProjectRecord::BootPages, &TChipSettings::BootPages);
+}
+
+template <class F>
+void ForEachConfigurationField(F f) {
+    f(&TProjectRecord::OptionFlags, &TChipSettings::OptionFlags);
+    f(&TProjectRecord::ChipFlags, &TChipSettings::ChipFlags);
+    f(&TProjectRecord::LockByte, &TChipSettings::LockByte);
+    f(&TProjectRecord::FuseHigh, &TChipSettings::FuseHigh);
+    f(&TProjectRecord::FuseLow, &TChipSettings::FuseLow);
+    f(&TProjectRecord::FuseExt, &TChipSettings::FuseExt);
+    f(&TProjectRecord::Fuse5, &TChipSettings::Fuse5);
+    f(&TProjectRecord::Lock16, &TChipSettings::Lock16);
+    f(&TProjectRecord::ControlFlags, &TChipSettings::ControlFlags);
+    f(&TProjectRecord::Fuse6, &TChipSettings::Fuse6);
+    f(&TProjectRecord::Fuse7, &TChipSettings::Fuse7);
+}
+
+}  // namespace
+
 void TakeProjectSettings(const TChipSettings& s, TProjectRecord& r) {
-    r.FamilyCode = s.FamilyCode;
-    r.ChipIndex = s.ChipIndex;
-    r.FlashSize = s.FlashSize;
-    r.EepromSize = s.EepromSize;
-    r.FlashPageSize = s.FlashPageSize;
-    r.FlashPageCount = s.FlashPageCount;
-    r.AppFlashSize = s.AppFlashSize;
-    r.BootSizeKB = s.BootSizeKB;
-    r.BootPages = s.BootPages;
-    r.OptionFlags = s.OptionFlags;
-    r.ChipFlags = s.ChipFlags;
-    r.LockByte = s.LockByte;
-    r.FuseHigh = s.FuseHigh;
-    r.FuseLow = s.FuseLow;
-    r.FuseExt = s.FuseExt;
-    r.Fuse5 = s.Fuse5;
-    r.Lock16 = s.Lock16;
-    r.ControlFlags = s.ControlFlags;
-    r.Fuse6 = s.Fuse6;
-    r.Fuse7 = s.Fuse7;
+    auto take = [&](auto rm, auto sm) { r.*rm = s.*sm; };
+    ForEachIdentityField(take);
+    ForEachConfigurationField(take);
 }
 
 void StoreProjectIdentity(const TProjectRecord& r, TChipSettings& s) {
-    s.FamilyCode = r.FamilyCode;
-    s.ChipIndex = r.ChipIndex;
-    s.FlashSize = r.FlashSize;
-    s.EepromSize = r.EepromSize;
-    s.FlashPageSize = r.FlashPageSize;
-    s.FlashPageCount = r.FlashPageCount;
-    s.AppFlashSize = r.AppFlashSize;
-    s.BootSizeKB = r.BootSizeKB;
-    s.BootPages = r.BootPages;
+    ForEachIdentityField([&](auto rm, auto sm) { s.*sm = r.*rm; });
 }
 
 void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s) {
-    s.OptionFlags = r.OptionFlags;
-    s.ChipFlags = r.ChipFlags;
-    s.LockByte = r.LockByte;
-    s.FuseHigh = r.FuseHigh;
-    s.FuseLow = r.FuseLow;
-    s.FuseExt = r.FuseExt;
-    s.Fuse5 = r.Fuse5;
-    s.Lock16 = r.Lock16;
-    s.ControlFlags = r.ControlFlags;
-    s.Fuse6 = r.Fuse6;
-    s.Fuse7 = r.Fuse7;
+    ForEachConfigurationField([&](auto rm, auto sm) { s.*sm = r.*rm; });
 }
 
 std::string WriteProjectFile(const TProjectRecord& r) {

@@ -8,18 +8,15 @@ namespace dvt {
 namespace {
 
 using B = CfgByte;
+constexpr auto Range = CfgRange;
 
 CfgField Combo(std::string name, CfgByte byte, int shift, int width, std::string label, std::vector<CfgItem> items,
                std::string box = {}, int page = 0) {
-    CfgField f;
-    f.labelName = "Label" + name.substr(name.rfind("Box") == std::string::npos ? 0 : name.rfind("Box") + 3);
-    f.name = std::move(name);
-    f.control = CfgControl::ComboBox;
-    f.byte = byte;
-    f.shift = shift;
-    f.width = width;
-    f.caption = std::move(label);
-    f.items = std::move(items);
+    const std::string labelName =
+        "Label" + name.substr(name.rfind("Box") == std::string::npos ? 0 : name.rfind("Box") + 3);
+    CfgField f = MakeCfgField(std::move(name), CfgControl::ComboBox, {{byte, shift, width}}, std::move(label),
+                              std::move(items));
+    f.labelName = labelName;
     f.box = std::move(box);
     f.page = page;
     return f;
@@ -34,10 +31,6 @@ CfgField Spin(std::string name, CfgByte byte, std::string label) {
     f.width = 8;
     f.caption = std::move(label);
     return f;
-}
-
-CfgItem Range(const char* caption, std::uint32_t lo, std::uint32_t hi, std::uint32_t store) {
-    return {caption, lo, hi, store, {}};
 }
 
 std::function<std::string(const CfgRecord&)> Live(const char* name, CfgByte b) {
