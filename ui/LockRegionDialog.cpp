@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QScrollBar>
 #include <QTableWidget>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace dvt {
@@ -67,6 +70,12 @@ void TLockRegionDialog::FormShow() {
     model_.Load(ctx_.LockRegionBits, ctx_.ChipSettings.FlashSize);
     grid_->setRowCount(model_.Rows());
     ShowLockBits();
+    // Whole row names, and every column without scrolling sideways.
+    grid_->resizeColumnToContents(0);
+    grid_->setColumnWidth(0, std::max(60, grid_->columnWidth(0)));
+    int width = 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grid_->columnCount(); ++c) width += grid_->columnWidth(c);
+    grid_->setMinimumWidth(width);
 }
 
 void TLockRegionDialog::ShowLockBits() {
