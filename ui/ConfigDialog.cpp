@@ -296,7 +296,14 @@ void TConfigDialog::ShowLive() {
     for (std::size_t b = 0; b < table_.boxes.size(); ++b)
         if (boxes_[b] && table_.boxes[b].live)
             if (auto* g = qobject_cast<QGroupBox*>(boxes_[b])) g->setTitle(Q(model_.BoxTitle(b)));
-    for (std::size_t l = 0; l < lines_.size(); ++l) static_cast<QLineEdit*>(lines_[l])->setText(Q(model_.LineText(l)));
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        auto* e = static_cast<QLineEdit*>(lines_[l]);
+        const QString text = Q(model_.LineText(l));
+        e->setText(text);
+        // A line shows its whole text, never a scrolled part of it.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(text) + 2 * e->fontMetrics().horizontalAdvance(' ') + 12);
+        e->setCursorPosition(0);
+    }
 }
 
 int TConfigDialog::ControlState(std::size_t i) const {
