@@ -24,6 +24,16 @@ FamilySetup FamilySetupFor(std::uint8_t c) {
     }
 }
 
+bool HasUserSignaturePage(std::uint8_t c) {
+    switch (FamilySetupFor(c)) {
+    case FamilySetup::AvrTpi:
+    case FamilySetup::AvrIsp:
+    case FamilySetup::Touch:
+    case FamilySetup::I2cTarget: return false;
+    default: return true;
+    }
+}
+
 std::string_view FamilySetupName(FamilySetup s) {
     static constexpr std::string_view kNames[kFamilySetupCount] = {
         "SetupAvrTpi", "SetupAvrIsp", "SetupUpdiTiny", "SetupUpdiMega", "SetupUpdiDx", "SetupXmega", "SetupSamC",

@@ -17,6 +17,11 @@ constexpr std::size_t kFamilySetupCount = 14;
 FamilySetup FamilySetupFor(std::uint8_t familyCode);
 std::string_view FamilySetupName(FamilySetup s);  // "SetupAvrIsp"
 
+// Whether the family's set-up shows the user-signature page (UPDI, XMEGA and
+// the SAM families). Only there does the view's user row stand for what the
+// automatic run writes in place of the configuration.
+bool HasUserSignaturePage(std::uint8_t familyCode);
+
 // The fuse-editor refresh of the main window.
 enum class FuseEditRefresh : std::uint8_t {
     AvrTpi,            // ShowAvrTpiFuseEdits

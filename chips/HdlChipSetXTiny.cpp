@@ -250,7 +250,7 @@ Lines ShowUpdiInfo(const DvtContext& ctx, int n) {
     out.emplace_back(kLongRule);
     AddSignatureBlock(out, p, n);
     out.emplace_back(kLongRule);
-    AddUserSignatureBlock(out, p, n, kUserSignatureAt, ctx.ChipSettings.EepromPageSize / 16u, 0x130);
+    AddUserSignatureBlock(out, p, n, kUserSignatureAt, UpdiUserSignatureRows(ctx.ChipSettings), 0x130);
     out.emplace_back(kLongRule);
     return out;
 }
@@ -281,7 +281,7 @@ Lines ShowUpdiDxInfo(const DvtContext& ctx, int chipIndex) {
     out.emplace_back(kLongRule);
     AddSignatureBlock(out, p, n);
     out.emplace_back(kLongRule);
-    AddUserSignatureBlock(out, p, n, kDxUserSignatureAt, ctx.ChipSettings.EepromPageSize / 16u, 0x108);
+    AddUserSignatureBlock(out, p, n, kDxUserSignatureAt, UpdiUserSignatureRows(ctx.ChipSettings), 0x108);
     out.emplace_back(kLongRule);
     return out;
 }
@@ -289,7 +289,7 @@ Lines ShowUpdiDxInfo(const DvtContext& ctx, int chipIndex) {
 Lines ShowUpdiUserRow(const DvtContext& ctx, int n) {
     if (!ValidChannel(n)) return {};
     Lines out{FormatText("------------ Read Chip %d User Signatue --------------", {n})};
-    AddHexRows(out, AnswerOf(ctx, n), kUserRowAt, ctx.ChipSettings.EepromPageSize / 16u, UserRowLabel);
+    AddHexRows(out, AnswerOf(ctx, n), kUserRowAt, UpdiUserSignatureRows(ctx.ChipSettings), UserRowLabel);
     return out;
 }
 

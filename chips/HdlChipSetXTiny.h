@@ -10,6 +10,7 @@
 #include <span>
 
 #include "FamilyHandlers.h"
+#include "ReportSpans.h"
 
 namespace dvt {
 
@@ -36,18 +37,5 @@ Lines ShowUpdiDxUserRow(const DvtContext& ctx, int chipIndex);
 // it (fuse n at n, the lock bits at 10); chip index 0..3. TCD0CFG is printed
 // when the chosen family is 0x70.
 Lines DecodeUpdiFuses(const DvtContext& ctx, std::span<const std::uint8_t, 16> fuses, int chipIndex);
-
-// Packet offsets of the read-information answers.
-namespace updi {
-constexpr std::size_t kFamilyIdAt = 1560, kFamilyIdLength = 7;
-constexpr std::size_t kNvmVersionAt = 1568, kOcdVersionAt = 1571, kVersionLength = 3;
-constexpr std::size_t kSignatureAt = 520, kSignatureRows = 4;
-constexpr std::size_t kFuseBufferAt = 904, kFuseBufferLength = 16;
-constexpr std::size_t kUserSignatureAt = 1032;
-constexpr std::size_t kDxLockKeyAt = 328, kDxFusesAt = 344, kDxFuseCount = 9;
-constexpr std::size_t kDxUserSignatureAt = 392;
-constexpr std::size_t kUserRowAt = 8;
-constexpr std::size_t kDxUserRowRows = 8;
-}  // namespace updi
 
 }  // namespace dvt

@@ -1,6 +1,7 @@
 #include "HdlChipSettAvr.h"
 
 #include "FormatText.h"
+#include "ReportSpans.h"
 
 namespace dvt {
 
@@ -9,8 +10,7 @@ namespace {
 // ChipFlags bit 0: the chip has an extended fuse byte.
 constexpr std::uint8_t kFlagExtFuse = 0x01;
 
-// The first calibration byte of an ISP answer; Fuse8 of them follow.
-constexpr std::size_t kIspCalibrationAt = 20;
+using answer::kIspCalibrationAt;
 
 const std::string kShortRule = ">----------------------------------------";
 

@@ -1,5 +1,7 @@
 #include "HdlChipSettSAMx.h"
 
+#include "ReportSpans.h"
+
 #include <algorithm>
 #include <array>
 
@@ -74,8 +76,8 @@ void ShowSwdLayout(DvtContext& ctx, IFormControls& c, SwdLayout l) {
 
 // ---------------------------------------------------------------- reports
 
-constexpr std::size_t kDataStart = 8;
-constexpr std::size_t kRowBytes = 16;
+using answer::kDataStart;
+using answer::kRowBytes;
 
 // Row labels: the row's byte offset in its block ("0x140:"), or the row
 // number itself in three digits ("0x01F:").
@@ -241,7 +243,7 @@ Lines ShowSamCDLEInfo(DvtContext& ctx, int channel) {
     }
 
     out.push_back(ChipText("--------------- Chip %d Unique ID Data -----------------", channel));
-    out.push_back(SamHexRow(">Unique ID=", p, 856, 16));
+    out.push_back(SamHexRow(">Unique ID=", p, answer::kSamCDLEUniqueIdAt, answer::kSamUniqueIdLength));
     out.push_back(kRule);
     return out;
 }
@@ -262,7 +264,7 @@ Lines ShowSam4LInfo(const DvtContext& ctx, int channel) {
     out.push_back(ChipText(channel == 4 ? "--------------- Chip %d Unique ID Data -----------------"
                                         : "-------------- Chip %d Unique ID Data -----------------",
                            channel));
-    out.push_back(SamHexRow(">Unique ID=", p, 628, 16));
+    out.push_back(SamHexRow(">Unique ID=", p, answer::kSam4LUniqueIdAt, answer::kSamUniqueIdLength));
     out.push_back(kRule);
     return out;
 }
@@ -272,7 +274,7 @@ Lines ShowSam4SInfo(const DvtContext& ctx, int channel) {
     if (!ValidChannel(channel)) return out;
     const std::span<const std::uint8_t> p = PacketOf(ctx, channel);
     DescriptorAndId(out, p, channel, Label::Offset);
-    out.push_back(SamHexRow("", p, 48, 16));
+    out.push_back(SamHexRow("", p, answer::kSam4SUniqueIdAt, answer::kSamUniqueIdLength));
     return out;
 }
 
@@ -283,28 +285,31 @@ Lines ShowSamG5Info(const DvtContext& ctx, int channel) {
     DescriptorAndId(out, p, channel, Label::Number);
     out.push_back(SamHexRow("", p, 48, 16));
     out.push_back(SamHexRow("", p, 64, 16));
-    out.push_back(SamHexRow(ChipText("> Chip %d GPNVM Data : ", channel), p, 80, 4));
+    out.push_back(SamHexRow(ChipText("> Chip %d GPNVM Data : ", channel), p, answer::kSamG5GpnvmAt,
+                             answer::kSamG5GpnvmLength));
     return out;
 }
 
 Lines ShowSamCDLEUserPage(const DvtContext& ctx, int channel) {
-    const std::size_t rows = ctx.ChipSettings.FamilyCode == 0xA8 ? 32 : 16;
+    const std::size_t rows =
+        ctx.ChipSettings.FamilyCode == 0xA8 ? answer::kSamUserRowRows : answer::kSamShortUserRowRows;
     return UserPageReport(ctx, channel, kUserPageHeader, rows, channel == 1 ? Label::Number : Label::Offset);
 }
 
 Lines ShowSam4LUserPage(const DvtContext& ctx, int channel) {
     // Channel 3's header carries one hyphen less.
     return UserPageReport(ctx, channel,
-                          channel == 3 ? "----------- Read Chip %d User Page---------------" : kUserPageHeader, 32,
+                          channel == 3 ? "----------- Read Chip %d User Page---------------" : kUserPageHeader,
+                          answer::kSamUserRowRows,
                           Label::Offset);
 }
 
 Lines ShowSam4SUserPage(const DvtContext& ctx, int channel) {
-    return UserPageReport(ctx, channel, kUserPageHeader, 32, Label::Offset);
+    return UserPageReport(ctx, channel, kUserPageHeader, answer::kSamUserRowRows, Label::Offset);
 }
 
 Lines ShowSamG5UserPage(const DvtContext& ctx, int channel) {
-    return UserPageReport(ctx, channel, kUserPageHeader, 32, Label::Number);
+    return UserPageReport(ctx, channel, kUserPageHeader, answer::kSamUserRowRows, Label::Number);
 }
 
 // ---------------------------------------------------------------- table

@@ -85,10 +85,10 @@ Lines ShowXmegaInfo(DvtContext& ctx, IFormControls&, int channel) {
         kRule,
         FormatText(">Chip %d User Signature Data :", {channel}),
     };
-    AddRows(out, ch, kXmegaUserSigAt, page / kRowBytes);
+    AddRows(out, ch, answer::kXmegaUserSigAt, XmegaUserSignatureRows(ctx.ChipSettings));
     out.push_back(kRule);
     out.push_back(FormatText(">Chip %d Product Signature Data :", {channel}));
-    AddRows(out, ch, kXmegaUserSigAt + page, kXmegaProductSigBytes / kRowBytes);
+    AddRows(out, ch, answer::kXmegaUserSigAt + page, answer::kXmegaProductSigBytes / kRowBytes);
     out.push_back(kRule);
     return out;
 }

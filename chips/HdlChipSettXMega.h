@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "FamilyHandlers.h"
+#include "ReportSpans.h"
 
 namespace dvt {
 
@@ -31,10 +32,5 @@ Lines ShowXmegaSetting(DvtContext& ctx, IFormControls& controls);
 // Rows stop where the packet buffer ends, whatever FlashPageSize says.
 // Another channel number gives no lines.
 Lines ShowXmegaInfo(DvtContext& ctx, IFormControls& controls, int channel);
-
-// Where the user signature row starts in a read-information answer, and the
-// size of the product signature row that follows it.
-constexpr std::size_t kXmegaUserSigAt = 20;
-constexpr std::size_t kXmegaProductSigBytes = 256;
 
 }  // namespace dvt

@@ -53,9 +53,18 @@ constexpr std::size_t SlipEncodedMax(std::size_t n, std::size_t trailingFF = kMa
 std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint8_t> packet,
                         std::size_t& decodedLen);
 
+// A progress packet in its whole form: 0xFD, step, result, position, end
+// value and the balance byte that makes bytes 0-7 sum to 0 modulo 256, alone
+// or followed by the two bytes of a check value, which is not examined (a
+// unit may leave it unfilled). Line noise that happens to begin with 0xFD is
+// none.
+constexpr std::uint8_t kProgressType = 0xFD;
+constexpr std::size_t kProgressPacketBytes = 8;
+bool IsProgressPacket(std::span<const std::uint8_t> packet);
+
 // Whether the bytes between two delimiters can be a frame from a unit: they
 // decode (no bad escape) to 8 .. kPacketSize bytes that are not only 0xFF
-// fill, and form a progress packet (0xFD), an identification answer
+// fill, and form a whole progress packet, an identification answer
 // (A3 A5 35) or a packet whose length field (bytes 6-7) plus 10 is its
 // length. Receivers drop any other stretch. The check value is left to the
 // answer test, so a damaged answer still reads as a check-value error.

@@ -124,7 +124,7 @@ void ChannelEngine::HandleIdentAnswer(int channel, std::uint16_t frameLen) {
     TChannel& c = ctx_.Ch(channel);
     const std::size_t len = std::min<std::size_t>(frameLen, c.RxFrame.size());
     if (SlipDecode(c, std::span<const std::uint8_t>(c.RxFrame.data(), len)) != lsOk) return;
-    if (c.RxPacket[0] == 0xFD) {
+    if (c.RxPacket[0] == kProgressType) {
         HandleProgressPkt(channel);
         return;
     }
@@ -144,7 +144,7 @@ void ChannelEngine::HandleIdentAnswer(int channel, std::uint16_t frameLen) {
 
 void ChannelEngine::HandleProgressPkt(int channel) {
     const TChannel& c = ctx_.Ch(channel);
-    if (c.RxPacketLen < 8 || c.RxPacket[0] != 0xFD) return;
+    if (!IsProgressPacket(std::span<const std::uint8_t>(c.RxPacket.data(), c.RxPacketLen))) return;
     if (progress_) progress_(channel);
 }
 

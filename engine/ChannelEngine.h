@@ -59,7 +59,7 @@ public:
     // The answer handler of a channel whose unit is not identified yet.
     void HandleIdentAnswer(int channel, std::uint16_t frameLen);
     // Hands the packet decoded in the channel's RxPacket to the progress
-    // handler when it is one (at least 8 bytes, byte 0 0xFD).
+    // handler when it has a progress packet's whole form (IsProgressPacket).
     void HandleProgressPkt(int channel);
 
     // Operation start and finish, and the answer line of a status.

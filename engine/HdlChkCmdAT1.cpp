@@ -13,14 +13,10 @@ namespace dvt {
 namespace {
 
 constexpr std::uint8_t kNotBlank = 0x15;
-constexpr std::uint8_t kProgressType = 0xFD;
 constexpr std::uint8_t kTouchFamily = 0xFA;
 constexpr std::size_t kDataPos = kPacketHeadSize;  // data of a data answer start here
 
 bool Good(std::uint8_t status) { return status == lsOk || status == lsOkUnit; }
-
-// tinyAVR 0/1/2, AVR DA, megaAVR 0: the families whose panel holds ChkBoxPrgUrSg.
-bool UserRowPanelFamily(std::uint8_t code) { return code == 0x70 || code == 0x74 || code == 0x78; }
 
 void Call(const std::function<void()>& f) {
     if (f) f();
@@ -297,7 +293,7 @@ bool TAnswerMachine::TakeData(int n, std::uint8_t status, std::size_t need) {
 
 void TAnswerMachine::ReadInfoAnswer(int n, std::uint8_t status) {
     const std::uint8_t family = ctx_.ChipSettings.FamilyCode;
-    if (!TakeData(n, status, ReadInfoDataBytes(family))) return;
+    if (!TakeData(n, status, ReadInfoDataBytes(ctx_.ChipSettings))) return;
     RunReport(ReadInfoReportFor(family), n);
     if (family >= 0xA0 && family <= 0xAF) Call(hooks_.ShowUserSignature);
     engine_.EndOperation(n, 0);
@@ -305,7 +301,7 @@ void TAnswerMachine::ReadInfoAnswer(int n, std::uint8_t status) {
 
 void TAnswerMachine::ReadUserRowAnswer(int n, std::uint8_t status) {
     const std::uint8_t family = ctx_.ChipSettings.FamilyCode;
-    if (!TakeData(n, status, ReadUserRowDataBytes(family))) return;
+    if (!TakeData(n, status, ReadUserRowDataBytes(ctx_.ChipSettings))) return;
     RunReport(ReadUserRowReportFor(family), n);
     engine_.EndOperation(n, 0);
 }
@@ -414,10 +410,9 @@ void TAnswerMachine::CompareEeprom(int n) {
 
 void TAnswerMachine::StartWriteStep(int n) {
     TChannel& c = ctx_.Ch(n);
-    // The user-row box belongs to the UPDI panel: left ticked from an earlier
-    // UPDI chip it must not replace another family's configuration write.
-    const bool userRow =
-        UserRowPanelFamily(ctx_.ChipSettings.FamilyCode) && hooks_.PrgUserRowTicked && hooks_.PrgUserRowTicked();
+    // The window keeps the box to the chip chosen now (its user-signature
+    // view), whatever family that is.
+    const bool userRow = hooks_.PrgUserRowTicked && hooks_.PrgUserRowTicked();
     if (userRow) {
         c.State = csWriteUserRow;
         c.Timeout = kStepTimeout;
@@ -456,14 +451,32 @@ void TAnswerMachine::TakeReadBackAsTarget() {
     ctx_.FileChecksum = 0;
 }
 
+void TAnswerMachine::StageReadFlashBlock() {
+    const TChannel& c = ctx_.Ch(1);
+    if (stagedSerial_ != c.OpSerial) {
+        staged_.clear();
+        stagedSerial_ = c.OpSerial;
+    }
+    StagedBlock& b = staged_.emplace_back();
+    b.at = BlockFirstRow(ctx_.ChipSettings.FlashBase, c.BlockIndex) * 16u;
+    std::memcpy(b.bytes.data(), c.RxPacket.data() + kDataPos, b.bytes.size());
+}
+
+void TAnswerMachine::CommitReadFlash() {
+    const bool ours = stagedSerial_ == ctx_.Ch(1).OpSerial;
+    for (const StagedBlock& b : staged_) {
+        if (!ours || b.at >= kFlashImageSize) continue;
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(b.bytes.size(), kFlashImageSize - b.at));
+        std::memcpy(ctx_.FlashImage.data() + b.at, b.bytes.data(), n);
+    }
+    staged_.clear();
+    staged_.shrink_to_fit();
+}
+
 void TAnswerMachine::StoreReadFlashBlock() {
     TChannel& c = ctx_.Ch(1);
     const TChipSettings& s = ctx_.ChipSettings;
-    const std::uint64_t first = BlockFirstRow(s.FlashBase, c.BlockIndex) * 16u;
-    if (first < kFlashImageSize) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(kFlashBlockBytes, kFlashImageSize - first));
-        std::memcpy(ctx_.FlashImage.data() + first, c.RxPacket.data() + kDataPos, n);
-    }
+    StageReadFlashBlock();
     if (NextBlock(1)) {
         SendBlockRequest(ctx_, 1, rnd_);
         return;
@@ -475,6 +488,7 @@ void TAnswerMachine::StoreReadFlashBlock() {
         SendBlockRequest(ctx_, 1, rnd_);
         return;
     }
+    CommitReadFlash();
     LogKey(1, "MainFlashreadsucc");
     TakeReadBackAsTarget();
     engine_.EndOperation(1, 0);
@@ -485,6 +499,8 @@ void TAnswerMachine::StoreReadFlashBlock() {
 void TAnswerMachine::StoreReadEeprom() {
     const TChannel& c = ctx_.Ch(1);
     const TChipSettings& s = ctx_.ChipSettings;
+    // The end of a flash read-back too: its blocks go in with the EEPROM.
+    if (c.State == csReadFlash) CommitReadFlash();
     std::memcpy(ctx_.EepromImage.data(), c.RxPacket.data() + kDataPos, EepromCount(s));
     LogKey(1, "ReadEEPdatasucc");
     engine_.EndOperation(1, 0);

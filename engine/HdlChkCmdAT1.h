@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ChannelEngine.h"
 #include "CommATM1.h"
@@ -105,6 +106,11 @@ private:
     void AfterFlashCompared(int n);
     void RunReport(ReadReport r, int n);
     void TakeReadBackAsTarget();
+    // The read-back's flash blocks wait here until the last answer of the
+    // read-back has arrived: a read-back that fails part-way leaves the
+    // images as they were.
+    void StageReadFlashBlock();
+    void CommitReadFlash();
     // The block just answered was the 4 KB at BlockIndex: moves on and says
     // whether another block follows.
     bool NextBlock(int n);
@@ -119,6 +125,13 @@ private:
     IDialogs& dialogs_;
     RandomByteSource rnd_;
     AnswerHooks hooks_;
+
+    struct StagedBlock {
+        std::uint64_t at;  // first image index
+        std::array<std::uint8_t, kFlashBlockBytes> bytes;
+    };
+    std::vector<StagedBlock> staged_;
+    std::uint32_t stagedSerial_ = 0;  // the channel-1 operation the staged blocks belong to
 };
 
 // The first image row (16 bytes each) of a 4 KB flash block: offsets from

@@ -1,5 +1,6 @@
 #include "HdlRxInfoPkt.h"
 
+#include "ATxComRT.h"
 #include "ChannelIo.h"
 #include "FormatText.h"
 
@@ -7,7 +8,6 @@ namespace dvt {
 
 namespace {
 
-constexpr std::uint8_t kProgressType = 0xFD;
 constexpr std::uint8_t kResultGood = 6;
 constexpr std::uint8_t kResultNotProtected = 0x1E;
 
@@ -48,11 +48,8 @@ void TProgressHandler::HandleProgressPkt(int n) {
     TChannel& c = ctx_.Ch(n);
     const auto& p = c.RxPacket;
     // Only a whole, clean progress packet counts: anything else could count a
-    // part twice.
-    if (c.RxPacketLen < 8 || p[0] != kProgressType) return;
-    unsigned sum = 0;
-    for (int i = 0; i < 8; ++i) sum += p[i];
-    if ((sum & 0xFF) != 0) return;
+    // part twice, or count line noise.
+    if (!IsProgressPacket(std::span<const std::uint8_t>(p.data(), c.RxPacketLen))) return;
 
     IGauge* g = c.Gauge;
     const std::uint8_t step = p[1];

@@ -90,6 +90,8 @@ void TChipChoice::MCUNameEditChange() {
     w_.SpinEditSclkTim->setSingleStep(50);
 
     RunSetup(FamilySetupFor(s.FamilyCode));
+    // The user-signature boxes follow the chip chosen now, never an earlier one.
+    if (views_.ShowUserSignature) views_.ShowUserSignature();
 
     w_.SpinEditPollF->setValue(int(s.FlashPollTime) * 100);
     w_.SpinEditPollE->setValue(int(s.EepromPollTime) * 100);
@@ -98,8 +100,6 @@ void TChipChoice::MCUNameEditChange() {
     if (ctx.TargetFileLoaded) {
         if (views_.ShowFileSummary) views_.ShowFileSummary();
         if (views_.ShowFlashData) views_.ShowFlashData(s.FlashBase, s.FlashEnd);
-        if ((IsSamFamily(s.FamilyCode) || IsUpdiFamily(s.FamilyCode)) && views_.ShowUserSignature)
-            views_.ShowUserSignature();
         if (s.FamilyCode < 0xFD && s.EepromSize != 0) {
             if (views_.ShowEepData) views_.ShowEepData();
             if (views_.ShowEepSummary) views_.ShowEepSummary();

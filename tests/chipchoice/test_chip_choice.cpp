@@ -60,7 +60,8 @@ TEST_F(ChipChoice, TheChipDialogsOkReconfiguresTheWindow) {
     EXPECT_TRUE(W().BitBtnCFG->isEnabled());
     EXPECT_EQ(W().lbFlashSize->text(), "32KB, page 128 bytes");
     EXPECT_EQ(W().lbEEPSize->text(), "1024Byte");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrIsp", "ShowAvrIspFuseEdits"}));
+    // The user-signature boxes are recomputed for every chip.
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrIsp", "ShowUserSignature", "ShowAvrIspFuseEdits"}));
     EXPECT_EQ(S().FlashEnd, 0x7FFFu);  // memory layout applied
     EXPECT_EQ(W().SpinEditPollF->value(), S().FlashPollTime * 100);
     EXPECT_EQ(W().SpinEditPollE->value(), S().EepromPollTime * 100);
@@ -95,7 +96,7 @@ TEST_F(ChipChoice, ByteSizedFlashAndNoEeprom) {
     ASSERT_EQ(S().FlashSize, 0x8200);
     EXPECT_EQ(W().lbFlashSize->text(), "512 Byte");
     EXPECT_EQ(W().lbEEPSize->text(), "NILL");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrTpi", "ShowAvrTpiFuseEdits"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrTpi", "ShowUserSignature", "ShowAvrTpiFuseEdits"}));
     EXPECT_FALSE(W().EnWrtEep->isEnabled());
 }
 
@@ -104,7 +105,7 @@ TEST_F(ChipChoice, SerialEepromStopsAfterTheFlashLabel) {
     Choose("24xx02");
     ASSERT_EQ(S().FamilyCode, famI2cEeprom);
     EXPECT_EQ(W().lbEEPSize->text(), "xxxxx");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetupI2cTarget"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupI2cTarget", "ShowUserSignature"}));
 }
 
 TEST_F(ChipChoice, FamiliesGetTheirSetUpsPanelsAndMenuItems) {
@@ -131,7 +132,7 @@ TEST_F(ChipChoice, FamiliesGetTheirSetUpsPanelsAndMenuItems) {
         W().ChkBoxEnVPP->setChecked(true);
         W().RadioGpVolt->setItemIndex(1);
         Choose(r.chip);
-        EXPECT_EQ(calls, (std::vector<std::string>{r.setup, r.fuses})) << r.chip;
+        EXPECT_EQ(calls, (std::vector<std::string>{r.setup, "ShowUserSignature", r.fuses})) << r.chip;
         EXPECT_EQ(!W().PanelUPDI->isHidden(), r.updiPanel) << r.chip;
         EXPECT_EQ(W().ReadUserSignature1->isVisible(), r.readUserSig) << r.chip;
         EXPECT_TRUE(W().ChkBoxEnVPP->isHidden()) << r.chip;
@@ -164,15 +165,16 @@ TEST_F(ChipChoice, ALoadedFileIsShownAgainForTheNewChip) {
     Ctx().EepromImage[3] = 0x12;
     W().ViewPageCtrl->setCurrentIndex(1);
     Choose("ATmega328P");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrIsp", "ShowFileSummary", "ShowFlashData 0..32767",
-                                               "ShowEepData", "ShowEepSummary", "ShowAvrIspFuseEdits"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupAvrIsp", "ShowUserSignature", "ShowFileSummary",
+                                               "ShowFlashData 0..32767", "ShowEepData", "ShowEepSummary",
+                                               "ShowAvrIspFuseEdits"}));
     EXPECT_EQ(W().ViewPageCtrl->currentIndex(), 0);
     EXPECT_TRUE(W().EnWrtEep->isChecked());  // the EEPROM image holds data
 
     calls.clear();
     Choose("ATSAMD21G18A");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SetupSamDL", "ShowFileSummary", "ShowFlashData 0..262143",
-                                               "ShowUserSignature", "HideSamFuseEditors"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetupSamDL", "ShowUserSignature", "ShowFileSummary",
+                                               "ShowFlashData 0..262143", "HideSamFuseEditors"}));
 }
 
 // ---- configuration button ----

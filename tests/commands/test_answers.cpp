@@ -16,6 +16,20 @@ using namespace testing_fakes;
 // Answers as a unit whose chip holds the loaded images would, until the
 // channel is idle or `failAt` (a packet count from 0) is reached, where it
 // answers `failStatus` instead. Returns the commands (and parameters) seen.
+// Answers the last packet sent on channel n as a unit whose chip holds the
+// loaded images would.
+void ServeOne(CommandRig& r, int n) {
+    const unit::Packet p = r.Last(n);
+    if (p.Command == 0x9B) {
+        const std::uint64_t at = BlockFirstRow(r.ctx.ChipSettings.FlashBase, p.Parameter) * 16;
+        r.Reply(n, Bytes(r.ctx.FlashImage.begin() + std::ptrdiff_t(at), r.ctx.FlashImage.begin() + std::ptrdiff_t(at + 4096)));
+    } else if (p.Command == 0x9D) {
+        r.Reply(n, Bytes(r.ctx.EepromImage.begin(), r.ctx.EepromImage.begin() + r.ctx.ChipSettings.EepromSize));
+    } else {
+        r.Status(n, 0x00);
+    }
+}
+
 std::vector<std::string> Serve(CommandRig& r, int n, int failAt = -1, std::uint8_t failStatus = 0x45) {
     std::vector<std::string> seen;
     for (int k = 0; r.ctx.Ch(n).Busy && k < 10000; ++k) {
@@ -23,18 +37,8 @@ std::vector<std::string> Serve(CommandRig& r, int n, int failAt = -1, std::uint8
         char name[16];
         std::snprintf(name, sizeof name, "%02X/%X", p.Command, p.Parameter);
         seen.push_back(p.Command == 0x53 ? "53" : name);
-        if (k == failAt) {
-            r.Status(n, failStatus);
-            continue;
-        }
-        if (p.Command == 0x9B) {
-            const std::uint64_t at = BlockFirstRow(r.ctx.ChipSettings.FlashBase, p.Parameter) * 16;
-            r.Reply(n, Bytes(r.ctx.FlashImage.begin() + std::ptrdiff_t(at), r.ctx.FlashImage.begin() + std::ptrdiff_t(at + 4096)));
-        } else if (p.Command == 0x9D) {
-            r.Reply(n, Bytes(r.ctx.EepromImage.begin(), r.ctx.EepromImage.begin() + r.ctx.ChipSettings.EepromSize));
-        } else {
-            r.Status(n, 0x00);
-        }
+        if (k == failAt) r.Status(n, failStatus);
+        else ServeOne(r, n);
     }
     return seen;
 }
@@ -78,32 +82,23 @@ TEST(AutomaticRun, ChainsEveryStepWithItsTextsInOrder) {
     EXPECT_EQ(r.gauges[0].Progress(), r.gauges[0].MaxValue());
 }
 
-TEST(AutomaticRun, FlashOnlyVerifyTextAndTheUserRowStepOfTheUpdiPanel) {
-    struct Row {
-        std::uint8_t family;
-        bool ticked;
-        const char* lastPacket;
-        const char* writeLine;
-    };
-    const Row rows[] = {
-        {0x70, true, "93/5A", "C1: Start Prog UserSignature Data....."},
-        {0x70, false, "93/35", "cstC1WriteConfigData"},
-        // A box left ticked from an earlier UPDI chip does not count for other families.
-        {0x20, true, "93/35", "cstC1WriteConfigData"},
-        {0xA0, true, "93/35", "cstC1WriteConfigData"},
-    };
-    for (const Row& row : rows) {
-        CommandRig r(1);
-        r.Chip(row.family, 4, 0, row.family == 0x70 ? 0x8000 : 0);
-        r.userRowBox = row.ticked;
-        FillPattern(r);
-        r.commands.AutoSpdBtnXClick();
-        const std::vector<std::string> seen = Serve(r, 1);
-        SCOPED_TRACE(int(row.family));
-        EXPECT_EQ(seen.back(), row.lastPacket);
-        EXPECT_TRUE(r.Logged("cstC1StartDataValid"));
-        EXPECT_TRUE(r.Logged(row.writeLine));
-        EXPECT_EQ(r.log.lines.back(), "cstC1WriteConfigByteoperationsucc");
+// The last step writes the user row whenever the box is ticked, for every
+// family; the window keeps the box to the chip chosen now.
+TEST(AutomaticRun, FlashOnlyVerifyTextAndTheWriteStepByTheUserRowBox) {
+    for (std::uint8_t family : {0x00, 0x20, 0x70, 0x74, 0x78, 0x80, 0xA0, 0xA2, 0xA8, 0xB0, 0xB8, 0xC0}) {
+        for (bool ticked : {false, true}) {
+            CommandRig r(1);
+            r.Chip(family, 4, 0, family >= 0x70 && family <= 0x78 ? 0x8000 : 0);
+            r.userRowBox = ticked;
+            FillPattern(r);
+            r.commands.AutoSpdBtnXClick();
+            const std::vector<std::string> seen = Serve(r, 1);
+            SCOPED_TRACE(std::to_string(family) + (ticked ? ", ticked" : ""));
+            EXPECT_EQ(seen.back(), ticked ? "93/5A" : "93/35");
+            EXPECT_TRUE(r.Logged("cstC1StartDataValid"));
+            EXPECT_TRUE(r.Logged(ticked ? "C1: Start Prog UserSignature Data....." : "cstC1WriteConfigData"));
+            EXPECT_EQ(r.log.lines.back(), "cstC1WriteConfigByteoperationsucc");
+        }
     }
 }
 
@@ -245,16 +240,16 @@ TEST(ReadBack, RowsOutsideTheImagesAreNeverWritten) {
     TChannel& c = r.ctx.Ch(1);
     c.BlockIndex = 2044;  // the last block inside the image
     r.Reply(1, Bytes(4096, 0x77));
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x77);
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4096], 0x77);
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4097], 0x00);
     EXPECT_EQ(c.BlockIndex, 2048);
     r.Reply(1, Bytes(4096, 0x99));  // entirely past the image: dropped
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x77);
     c.BlockIndex = 4092;
     r.Reply(1, Bytes(4096, 0x99));
     ASSERT_EQ(r.Last(1).Command, 0x9D);
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x00);  // nothing before the last answer
     r.Reply(1, Bytes(8192, 0x31));  // twice the EEPROM image
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x77);
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4096], 0x77);
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4097], 0x00);
     EXPECT_EQ(r.ctx.EepromImage[kEepromImageSize - 1], 0x31);
     EXPECT_EQ(c.State, csIdle);
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
@@ -266,10 +261,104 @@ TEST(ReadBack, HighFlashBlocksMapToTheirOwnRows) {
     r.commands.ReadChipMemory1Click();
     r.ctx.Ch(1).BlockIndex = 1024;
     r.Reply(1, Bytes(4096, 0x5C));
+    r.ctx.Ch(1).BlockIndex = 2044;
+    r.Reply(1, Bytes(4096, 0x5D));
+    ASSERT_EQ(r.ctx.Ch(1).State, csIdle);
     EXPECT_EQ(r.ctx.FlashImage[0x100000], 0x5C);
     EXPECT_EQ(r.ctx.FlashImage[0x100FFF], 0x5C);
+    EXPECT_EQ(r.ctx.FlashImage[0x1FF000], 0x5D);
     EXPECT_EQ(r.ctx.FlashImage[0x0FFFFF], 0x00);
     EXPECT_EQ(r.ctx.FlashImage[0], 0x00);
+}
+
+// What a read-back may change, all of it.
+struct ReadBackTargets {
+    std::vector<std::uint8_t> flash, eeprom, userRow;
+    std::array<std::uint8_t, 32> digest;
+    std::string digestText;
+    std::uint32_t fileChecksum;
+    std::uint16_t flashSum, flashCheck, eepromSum, eepromCheck;
+    std::uint16_t flashSize;
+    std::uint8_t loaded;
+    explicit ReadBackTargets(const DvtContext& c)
+        : flash(c.FlashImage.begin(), c.FlashImage.end()), eeprom(c.EepromImage.begin(), c.EepromImage.end()),
+          userRow(c.UserRowImage.begin(), c.UserRowImage.end()), digestText(c.FileDigestText),
+          fileChecksum(c.FileChecksum), flashSum(c.ChipSettings.FlashSum), flashCheck(c.ChipSettings.FlashCheckValue),
+          eepromSum(c.ChipSettings.EepromSum), eepromCheck(c.ChipSettings.EepromCheckValue),
+          flashSize(c.ChipSettings.FlashSize), loaded(c.TargetFileLoaded) {
+        std::copy(c.FileDigest.begin(), c.FileDigest.begin() + 32, digest.begin());
+    }
+    bool operator==(const ReadBackTargets&) const = default;
+};
+
+// A read-back that fails at any of its answers, whichever way, leaves the
+// images, the file's sums and digest and the views exactly as they were.
+TEST(ReadBack, AFailureAtAnyAnswerLeavesImagesSumsAndViewsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::uint8_t family;
+        std::uint16_t flashSize, eepromSize;
+        std::uint32_t base;
+        void (TCommands::*command)();
+        int answers;
+    };
+    const Case cases[] = {
+        {"flash and EEPROM", 0x20, 12, 512, 0, &TCommands::ReadChipMemory1Click, 4},
+        {"flash only", 0x70, 12, 0, 0x8000, &TCommands::ReadChipMemory1Click, 3},
+        {"EEPROM", 0x20, 8, 512, 0, &TCommands::ReadEEPData1Click, 1},
+        {"touch configuration", 0xFA, 6, 0, 0, &TCommands::ReadChipMemory1Click, 1},
+    };
+    enum class Failure { ErrorCode, ShortAnswer, CheckValue, TimeOut };
+    for (const Case& c : cases) {
+        for (int failAt = 0; failAt < c.answers; ++failAt) {
+            for (Failure failure : {Failure::ErrorCode, Failure::ShortAnswer, Failure::CheckValue, Failure::TimeOut}) {
+                SCOPED_TRACE(std::string(c.what) + ", answer " + std::to_string(failAt) + ", failure " +
+                             std::to_string(int(failure)));
+                CommandRig r(1);
+                r.Chip(c.family, c.flashSize, c.eepromSize, c.base);
+                FillPattern(r);
+                r.ctx.UserRowImage.fill(0x4B);
+                r.ctx.FileDigest.fill(0xAB);
+                r.ctx.FileDigestText = "ABAB";
+                r.ctx.FileChecksum = 0x12345678;
+                r.ctx.ChipSettings.FlashSum = 0x1111;
+                r.ctx.ChipSettings.FlashCheckValue = 0x2222;
+                r.ctx.ChipSettings.EepromSum = 0x3333;
+                int touchRoutines = 0;
+                AnswerHooks& h = r.answers.Hooks();
+                h.ParseTouchInfoBlock = h.SetTouchSizesFromConfig = h.WriteRawConfigFile = h.ShowTouchVersionInfo =
+                    [&] { ++touchRoutines; };
+                const ReadBackTargets before(r.ctx);
+
+                (r.commands.*c.command)();
+                for (int k = 0; k < failAt; ++k) {
+                    const std::size_t size = r.Last(1).Command == 0x9D ? c.eepromSize
+                                             : c.family == 0xFA         ? kTouchBlockBytes
+                                                                        : kFlashBlockBytes;
+                    r.Reply(1, Bytes(size, std::uint8_t(0xC3 + k)));
+                }
+                ASSERT_EQ(r.ctx.Ch(1).Busy, 1);
+                switch (failure) {
+                case Failure::ErrorCode: r.Status(1, 0x13); break;
+                case Failure::ShortAnswer: r.Reply(1, Bytes(5, 0xC3)); break;
+                case Failure::CheckValue: {
+                    Bytes answer = sim::AnswerPacket(r.Last(1).Bytes, Bytes(kTouchBlockBytes, 0xC3));
+                    answer.back() ^= 0x01;
+                    r.Raw(1, sim::SlipFrame(answer));
+                    break;
+                }
+                case Failure::TimeOut:
+                    for (int tick = 0; tick < 2000 && r.ctx.Ch(1).Busy; ++tick) r.engine.Timer1Timer();
+                    break;
+                }
+                EXPECT_EQ(r.ctx.Ch(1).Busy, 0);
+                EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
+                EXPECT_TRUE(ReadBackTargets(r.ctx) == before);
+                EXPECT_TRUE(r.views.empty());
+                EXPECT_EQ(touchRoutines, 0);
+            }
+        }
+    }
 }
 
 TEST(ReadBack, TouchConfigurationSumIsTheLow16BitsOfTheByteSum) {
@@ -456,7 +545,7 @@ TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {
         int views = 0;
         r.answers.Hooks().ShowUserSignature = [&] { ++views; };
         r.ctx.Ch(3).RxPacket.fill(0xEE);  // an earlier, longer answer
-        const std::size_t need = ReadInfoDataBytes(row.family);
+        const std::size_t need = ReadInfoDataBytes(r.ctx.ChipSettings);
         SCOPED_TRACE(int(row.family));
         if (need > 0) {
             // One byte short of what the report reads: refused, nothing printed.
@@ -484,9 +573,10 @@ TEST(ReadUserRow, AnAnswerShorterThanTheRowsPrintedIsRefused) {
     for (std::uint8_t family : {0x70, 0x74, 0xA0, 0xA8, 0xB0, 0xB8, 0xC0}) {
         CommandRig r(1);
         r.Chip(family, 64, 0);
+        r.ctx.ChipSettings.EepromPageSize = 32;
         int reports = 0;
         r.answers.Hooks().Reports[std::size_t(ReadUserRowReportFor(family))] = [&](int) { ++reports; };
-        const std::size_t need = ReadUserRowDataBytes(family);
+        const std::size_t need = ReadUserRowDataBytes(r.ctx.ChipSettings);
         ASSERT_GT(need, 0u);
         r.commands.ReadUserSignature1Click();
         r.Reply(1, Bytes(need - 1, 0x12));
@@ -601,6 +691,76 @@ TEST(Watchdog, OnlyFramesReArmTheTimeOut) {
     r.engine.Timer1Timer();
     EXPECT_EQ(r.ctx.Ch(1).Busy, 0);
     EXPECT_EQ(r.log.lines.back(), "cstC1Operationtimeout");
+}
+
+// Random bytes in place of an answer, at any step and at line rates from 20
+// to 90 KB/s, end the step by its time-out exactly as silence would: no
+// stretch of noise re-arms it, reaches the progress handler or the log.
+TEST(Watchdog, NoiseInPlaceOfAnAnswerTimesOutLikeSilence) {
+    struct Step {
+        const char* what;
+        void (TCommands::*command)();
+        int served;  // answers given before the noise starts
+    };
+    const Step steps[] = {
+        {"erase", &TCommands::SpdBtnEraseClick, 0},
+        {"blank check", &TCommands::SpdBtnBlankChkClick, 0},
+        {"program, first block", &TCommands::SpdBtnProgClick, 0},
+        {"program, second block", &TCommands::SpdBtnProgClick, 1},
+        {"verify", &TCommands::SpdBtnVerifyClick, 0},
+        {"download", &TCommands::SpdBtnDownLoadClick, 1},
+        {"write configuration", &TCommands::SpdBtnWrtConfigClick, 0},
+        {"read information", &TCommands::ReadAvrxxChipID1Click, 0},
+        {"read user row", &TCommands::ReadUserSignature1Click, 0},
+        {"read-back, second block", &TCommands::ReadChipMemory1Click, 1},
+        {"read EEPROM", &TCommands::ReadEEPData1Click, 0},
+        // The automatic run: erase, two flash blocks, the EEPROM, two verify
+        // blocks, the EEPROM verify, the write.
+        {"automatic run, erase", &TCommands::AutoSpdBtnXClick, 0},
+        {"automatic run, program", &TCommands::AutoSpdBtnXClick, 2},
+        {"automatic run, EEPROM", &TCommands::AutoSpdBtnXClick, 3},
+        {"automatic run, verify", &TCommands::AutoSpdBtnXClick, 5},
+        {"automatic run, write", &TCommands::AutoSpdBtnXClick, 7},
+    };
+    std::uint32_t seed = 2024;
+    auto noise = [&seed](std::size_t n) {
+        Bytes b(n);
+        for (std::uint8_t& x : b) {
+            seed = seed * 1664525u + 1013904223u;
+            x = std::uint8_t(seed >> 24);
+        }
+        return b;
+    };
+    for (const Step& step : steps) {
+        for (std::size_t perTick : {200u, 500u, 900u}) {  // 20, 50 and 90 KB/s
+            SCOPED_TRACE(std::string(step.what) + ", " + std::to_string(perTick) + " bytes a tick");
+            CommandRig r(1);
+            r.Chip(0x20, 8, 512);
+            r.ctx.ChipSettings.WriteEeprom = 1;
+            FillPattern(r);
+            (r.commands.*step.command)();
+            for (int k = 0; k < step.served; ++k) ServeOne(r, 1);
+            TChannel& c = r.ctx.Ch(1);
+            ASSERT_EQ(c.Busy, 1);
+            const int timeout = c.Timeout;
+            const std::uint8_t state = c.State;
+            const std::string timeoutLine = state == csDownload ? "cstProg1OpTimeOut" : "cstC1Operationtimeout";
+            const std::size_t lines = r.log.lines.size();
+            int ticks = 0;
+            while (c.Busy && ticks <= timeout) {
+                r.Raw(1, noise(perTick));
+                EXPECT_EQ(c.State, state);
+                r.engine.Timer1Timer();
+                ++ticks;
+            }
+            EXPECT_EQ(ticks, timeout);
+            EXPECT_EQ(c.Busy, 0);
+            EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
+            EXPECT_EQ(std::vector<std::string>(r.log.lines.begin() + std::ptrdiff_t(lines), r.log.lines.end()),
+                      std::vector<std::string>{timeoutLine});
+            EXPECT_TRUE(r.progress.empty());
+        }
+    }
 }
 
 TEST(Receive, StraysBeforeAnAnswerCostNothingAndACutFrameOnlyItself) {

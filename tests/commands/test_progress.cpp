@@ -155,6 +155,73 @@ TEST(Progress, OnlyWholeCleanProgressPacketsCount) {
     EXPECT_EQ(r.ctx.TotalOk, 1);
 }
 
+// A progress packet's whole form: eight bytes that sum to 0, alone or with
+// the two bytes of a check value, which is not examined.
+TEST(Progress, OnlyAProgressPacketsWholeFormCounts) {
+    struct Case {
+        const char* what;
+        std::size_t length;
+        bool balanced;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"eight bytes", 8, true, true},
+        {"with a check value, unfilled", 10, true, true},
+        {"unbalanced", 8, false, false},
+        {"unbalanced, with a check value", 10, false, false},
+        {"nine bytes", 9, true, false},
+        {"eleven bytes", 11, true, false},
+        {"a long stretch", 300, true, false},
+    };
+    for (const Case& c : cases) {
+        ProgressRig r;
+        Bytes p = sim::ProgressPacket(0xF0, 6, 0, 0);
+        if (!c.balanced) p[7] = std::uint8_t(p[7] + 1);
+        p.resize(c.length, 0x11);
+        r.Raw(1, sim::SlipFrame(p));
+        EXPECT_EQ(r.ctx.TotalOk, c.counts ? 1 : 0) << c.what;
+        EXPECT_EQ(r.log.lines.empty(), !c.counts) << c.what;
+    }
+}
+
+// Line noise between a unit's progress packets never reaches the counters or
+// the log: the counts and lines are those of the packets alone.
+TEST(Progress, NoiseBetweenPacketsChangesNoCountAndNoLine) {
+    ProgressRig quiet, noisy;
+    std::uint32_t seed = 12345;
+    auto noise = [&seed](std::size_t n) {
+        Bytes b(n);
+        for (std::uint8_t& x : b) {
+            seed = seed * 1103515245u + 12345u;
+            x = std::uint8_t(seed >> 16);
+        }
+        // Stretches that begin like a progress packet, the worst case of noise.
+        for (std::size_t i = 0; i + 1 < n; i += 97) {
+            b[i] = 0xC0;
+            b[i + 1] = 0xFD;
+        }
+        return b;
+    };
+    for (int part = 0; part < 200; ++part) {
+        const int n = 1 + part % 4;
+        for (ProgressRig* r : {&quiet, &noisy}) {
+            if (r == &noisy) r->Raw(n, noise(2000));
+            r->Packet(n, 0x10);
+            r->Packet(n, 0x40, 0, 0, 16);
+            if (r == &noisy) r->Raw(n, noise(500));
+            r->Packet(n, 0x40, 0, 4, 16);
+            r->Packet(n, 0xF0, part % 7 == 0 ? 0x1E : 6);
+        }
+    }
+    EXPECT_EQ(noisy.ctx.TotalOk, quiet.ctx.TotalOk);
+    EXPECT_EQ(noisy.ctx.TotalNg, quiet.ctx.TotalNg);
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(noisy.ctx.Ch(n).OkCount, quiet.ctx.Ch(n).OkCount);
+        EXPECT_EQ(noisy.ctx.Ch(n).NgCount, quiet.ctx.Ch(n).NgCount);
+    }
+    EXPECT_EQ(noisy.log.lines, quiet.log.lines);
+}
+
 TEST(Progress, EveryFiveHundredthPartSavesTheProductionLog) {
     ProgressRig r;
     for (int i = 0; i < 499; ++i) r.Packet(1 + i % 4, 0xF0, 6);

@@ -246,9 +246,10 @@ TEST(SamReports, OtherReportsCopyNothing) {
 // every byte printed lies inside the answer the unit sent.
 TEST(SamReports, ReadNothingPastTheSpanTheAnswerCheckDemands) {
     for (const auto& c : kReports) {
-        const std::size_t need = c.info ? dvt::ReadInfoDataBytes(c.family) : dvt::ReadUserRowDataBytes(c.family);
-        ASSERT_GT(need, 0u) << c.name;
         auto ctx = Context(c.family, 1);
+        const std::size_t need =
+            c.info ? dvt::ReadInfoDataBytes(ctx->ChipSettings) : dvt::ReadUserRowDataBytes(ctx->ChipSettings);
+        ASSERT_GT(need, 0u) << c.name;
         const Lines full = Expected(c, 1);
         // Bytes past the span are zero, as after a short answer: nothing changes.
         auto& p = ctx->Ch(1).RxPacket;

@@ -80,7 +80,7 @@ TEST(UpdiSimUnit, TinyAndMegaAnswersReadBackWhatWasWritten) {
         Config cfg;
         Configure(chip, cfg);
         const Bytes info = ReadInfoData(chip, Request(ctx->ChipSettings.FamilyCode));
-        ASSERT_GE(info.size(), ReadInfoDataBytes(ctx->ChipSettings.FamilyCode));
+        ASSERT_GE(info.size(), ReadInfoDataBytes(ctx->ChipSettings));
         Receive(*ctx, 3, info);
 
         const Lines l = ShowUpdiInfo(*ctx, 3);
@@ -101,7 +101,7 @@ TEST(UpdiSimUnit, TinyAndMegaAnswersReadBackWhatWasWritten) {
         for (std::size_t r = 0; r < rows; ++r) EXPECT_EQ(l[userHeader + 1 + r].substr(7), Row(row, 16 * r));
 
         const Bytes userRow = ReadUserRowData(chip, Request(ctx->ChipSettings.FamilyCode));
-        ASSERT_GE(userRow.size(), ReadUserRowDataBytes(ctx->ChipSettings.FamilyCode));
+        ASSERT_GE(userRow.size(), ReadUserRowDataBytes(ctx->ChipSettings));
         Receive(*ctx, 2, userRow);
         const Lines u = ShowUpdiUserRow(*ctx, 2);
         ASSERT_EQ(u.size(), 1 + rows);

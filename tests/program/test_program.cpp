@@ -3,6 +3,7 @@
 // simulated units on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -147,6 +148,79 @@ TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
         for (const std::string& l : want) wanted << QString::fromStdString(l);
         EXPECT_EQ(lines.mid(0, wanted.size()), wanted) << chip;
     }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The automatic run's last packet, on a chip of every family: the user row
+// (0x5A) where the chosen chip's user-signature view shows a loaded row, the
+// configuration (0x35) otherwise; a box ticked for an earlier chip does not
+// carry over to the next chip.
+TEST_F(ProgramTest, TheAutomaticRunsLastStepFollowsTheChosenChipsUserRow) {
+    sim::SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    ports.ports = {unit.PortPath()};
+    auto writeFile = [&](const char* name, std::size_t size, std::uint8_t first) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray b(qsizetype(size), 0);
+        for (std::size_t i = 0; i < size; ++i) b[qsizetype(i)] = char(first + i);
+        f.write(b);
+        return dir.filePath(name).toStdString();
+    };
+    const std::string target = writeFile("target.bin", 1024, 0x21);
+    const std::string userRow = writeFile("userrow.bin", 64, 0x11);
+
+    TProgram program(Edition::English, dialogs, ports);
+    program.SetDelay([](int) {});
+    DvtContext& ctx = program.Context();
+    TDravikATProg& w = program.MainWindow();
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
+
+    // Chooses the chip, loads the target and, when asked, a user row; runs
+    // the automatic run and returns the sub-command of its last packet.
+    auto run = [&](const char* chip, bool loadUserRow, bool loadTarget = true) -> int {
+        ChooseChip(program, chip);
+        if (loadTarget) {
+            dialogs.fileNames = {target};
+            w.SpdBtnOpen->click();
+        }
+        if (loadUserRow) {
+            dialogs.fileNames = {userRow};
+            w.LoadUserSigFile1->trigger();
+        }
+        w.AutoSpdBtnX->click();
+        if (!WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 20000)) return -1;
+        EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip << "\n"
+                                                               << w.InfoLines().join("\n").toStdString();
+        const std::vector<sim::Bytes> sent = unit.Packets();
+        if (sent.empty() || sent.back().size() < 3) return -1;
+        EXPECT_EQ(sent.back()[0], 0x93) << chip;
+        return sent.back()[1];
+    };
+
+    struct Row {
+        const char* chip;
+        bool userRowPage;  // the family shows a user-signature page
+    };
+    const Row rows[] = {
+        {"ATtiny10", false},     {"ATtiny13", false},        {"ATxmega8E5", true},
+        {"ATtiny424x", true},    {"ATmega808", true},        {"AVR32DA28", true},
+        {"ATSAMD10C13A", true},  {"ATSAMC20E15", true},      {"ATSAMD51x18Axx", true},
+        {"ATSAM4LC2AA-xxx", true}, {"ATSAM4S2AA-xxx", true}, {"ATSAMG51G18A-UUT", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(run(row.chip, false), 0x35) << row.chip;
+        EXPECT_FALSE(w.ChkBoxPrgUrSg->isChecked()) << row.chip;
+        EXPECT_EQ(run(row.chip, true), row.userRowPage ? 0x5A : 0x35) << row.chip;
+        EXPECT_EQ(w.ChkBoxPrgUrSg->isChecked(), row.userRowPage) << row.chip;
+    }
+
+    // Ticked for a UPDI chip with a user row, then a classic chip is chosen:
+    // its run ends with the fuse write, without a new target load.
+    EXPECT_EQ(run("ATtiny424x", true), 0x5A);
+    EXPECT_EQ(run("ATmega328P", false, false), 0x35);
+    EXPECT_FALSE(w.ChkBoxPrgUrSg->isChecked());
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -153,8 +153,10 @@ TEST(Receive, ManyFramesInOneHugeChunkAreAllHandledInOrder) {
     Bytes stream;
     Frames want;
     for (int i = 0; i < 2000; ++i) {
-        Bytes p = {0xFD, std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x05};
+        Bytes p = {0xFD, std::uint8_t(i), std::uint8_t(i >> 8), 0x01, 0x02, 0x03, 0x04, 0x00};
         if (p[1] == 0xC0 || p[1] == 0xDB) p[1] = 0;
+        for (int k = 0; k < 7; ++k) p[7] = std::uint8_t(p[7] - p[k]);  // a whole progress packet
+        if (p[7] == 0xC0 || p[7] == 0xDB) continue;  // would need an escape
         want.push_back(Framed(p));
         stream = Cat({stream, want.back(), kFF5});
     }

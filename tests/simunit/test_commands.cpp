@@ -312,23 +312,29 @@ TEST_F(Commands, ReadUserRowAnswersTheFamilysRow) {
     }
 }
 
-// The program refuses a report answer shorter than its report reads; the
-// unit's answers must be long enough for every family code, with the
-// smallest settings that move a report's rows.
+// The program refuses a report answer shorter than the chosen chip's report
+// reads; the unit's answers must be long enough for every family code, with
+// the smallest and the largest settings that move a report's rows.
 TEST_F(Commands, EveryFamilysReportFindsAllItsBytes) {
-    prog.s.FlashPageSize = 16;
-    prog.s.EepromPageSize = 16;
-    prog.s.Fuse8 = 0;
-    for (int f = 0; f <= 0xFF; ++f) {
-        prog.s.FamilyCode = std::uint8_t(f);
-        const ReadAnswer info = Ask(unit, prog.Operation(opReadInfo));
-        ASSERT_TRUE(info.IsData()) << "family " << f;
-        EXPECT_GE(info.Data().size(), ReadInfoDataBytes(std::uint8_t(f))) << "family " << std::hex << f;
-        EXPECT_LE(info.packet.size(), kPacketSize);
+    struct Sizes {
+        std::uint16_t flashPage;
+        std::uint8_t eepromPage, calibration;
+    };
+    for (const Sizes z : {Sizes{16, 16, 0}, Sizes{512, 64, 4}}) {
+        prog.s.FlashPageSize = z.flashPage;
+        prog.s.EepromPageSize = z.eepromPage;
+        prog.s.Fuse8 = z.calibration;
+        for (int f = 0; f <= 0xFF; ++f) {
+            prog.s.FamilyCode = std::uint8_t(f);
+            const ReadAnswer info = Ask(unit, prog.Operation(opReadInfo));
+            ASSERT_TRUE(info.IsData()) << "family " << f;
+            EXPECT_GE(info.Data().size(), ReadInfoDataBytes(prog.s)) << "family " << std::hex << f;
+            EXPECT_LE(info.packet.size(), kPacketSize);
 
-        const ReadAnswer row = Ask(unit, prog.Operation(opReadUserRow));
-        ASSERT_TRUE(row.IsData()) << "family " << f;
-        EXPECT_GE(row.Data().size(), ReadUserRowDataBytes(std::uint8_t(f))) << "family " << std::hex << f;
+            const ReadAnswer row = Ask(unit, prog.Operation(opReadUserRow));
+            ASSERT_TRUE(row.IsData()) << "family " << f;
+            EXPECT_GE(row.Data().size(), ReadUserRowDataBytes(prog.s)) << "family " << std::hex << f;
+        }
     }
 }
 

@@ -199,8 +199,8 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
         views_.ShowEepData();
         views_.ShowEepSummary();
     }
-    const std::uint8_t f = s.FamilyCode;
-    if ((f >= 0xA0 && f <= 0xAF) || f == 0x70 || f == 0x78 || f == 0x74) views_.ShowUserSignature();
+    // The load refilled the user row: its view and boxes follow, whatever the family.
+    views_.ShowUserSignature();
 
     TakeDigest(digest.get());
 }

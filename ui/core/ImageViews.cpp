@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DVxParsFileAT.h"
+#include "FamilyDispatch.h"
 #include "FormatText.h"
 
 namespace dvt {
@@ -99,7 +100,10 @@ void TImageViews::ShowUserSignature() {
     host_.SetUserRowEraseBox(ctx_.UserRowDirty != 0);
     const HexLayout layout = UserSignatureViewLayout(ctx_.ChipSettings);
     host_.ShowHexView(HexViewId::UserSignature, ctx_.UserRowImage, layout);
-    host_.SetUserSignatureBoxes(layout.AnyProgrammed(ctx_.UserRowImage));
+    // A family without the page has no user row to write: a row left from
+    // another chip must not tick the boxes.
+    host_.SetUserSignatureBoxes(HasUserSignaturePage(ctx_.ChipSettings.FamilyCode) &&
+                                layout.AnyProgrammed(ctx_.UserRowImage));
 }
 
 void TImageViews::ShowFileSummary(std::int64_t start, std::int64_t end) {
