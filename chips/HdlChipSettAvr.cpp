@@ -166,7 +166,9 @@ Lines ShowAvrTpiInfo(DvtContext& ctx, IFormControls&, int channel) {
     const TChannel& ch = ctx.Ch(channel);
     auto at = [&](std::size_t i) { return unsigned(PacketByte(ch, i)); };
     return {
-        FormatText(">Chip %d ID is : 0x%0.2x,0x%0.2x,0x%0.2x,0x%0.2x", {channel, at(14), at(15), at(16), at(17)}),
+        FormatText(">Chip %d ID is : 0x%0.2x,0x%0.2x,0x%0.2x,0x%0.2x",
+                   {channel, at(answer::kTpiIdAt), at(answer::kTpiIdAt + 1), at(answer::kTpiIdAt + 2),
+                    at(answer::kTpiIdAt + 3)}),
         FormatText(">Chip %d Lock Bit is : 0x%0.2x", {channel, at(8)}),
         FormatText(">Chip %d Config Word is : 0x%0.2x", {channel, at(10)}),
         FormatText(">Chip %d Calibration is : 0x%0.2x", {channel, at(12)}),
