@@ -173,7 +173,7 @@ BENCHMARK(BM_LoadTwoMiBHexUntilShown)->Unit(benchmark::kMillisecond);
 // A 6 GiB binary file (sparse: it takes no disk space) loaded until shown,
 // with the digest library: the load reads its first 2 MiB, and the window
 // must not wait for a hash of all of it. Beside it the same load of a file
-// of 2 MiB, which is hashed.
+// of 2 MiB and of one at the digest limit, which are hashed.
 void LoadBinaryUntilShown(benchmark::State& state, std::uint64_t size) {
     QTemporaryDir out;
     dvt::SetWritableDirForTests(out.path());
@@ -194,7 +194,12 @@ void LoadBinaryUntilShown(benchmark::State& state, std::uint64_t size) {
 }
 void BM_LoadSparse6GiBBinaryUntilShown(benchmark::State& state) { LoadBinaryUntilShown(state, 6ull << 30); }
 void BM_LoadTwoMiBBinaryUntilShown(benchmark::State& state) { LoadBinaryUntilShown(state, 2ull << 20); }
+// The largest file that is still hashed: the longest a load waits for its digest.
+void BM_LoadBinaryAtTheDigestLimitUntilShown(benchmark::State& state) {
+    LoadBinaryUntilShown(state, dvt::kDigestLimit);
+}
 BENCHMARK(BM_LoadSparse6GiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTwoMiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBinaryAtTheDigestLimitUntilShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(FileCmdTest, ASparse6GBinaryIsLoadedWithoutItsDigest) {
     cmds->FileOpenBtnClick();  // the real digest library
     EXPECT_EQ(ctx->FlashImage[0], 0x12);
     EXPECT_EQ(ctx->TargetFileLoaded, 1);
-    EXPECT_EQ(log.lines.back(), "MD5 not calculated: the file is larger than 256 MiB. ");
+    EXPECT_EQ(log.lines.back(), "MD5 not calculated: the file is larger than 64 MiB. ");
     for (int j = 0; j < 32; ++j) EXPECT_EQ(ctx->FileDigest[j], 0) << j;
     EXPECT_EQ(ctx->FileDigestText, "");
     EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
