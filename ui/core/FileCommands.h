@@ -56,8 +56,9 @@ enum class ConfigReport { AvrTpi, AvrIsp, Updi, UpdiDx, Xmega, Sam };
 ConfigReport ConfigReportFor(std::uint8_t familyCode);
 
 // The largest target file whose MD5 digest a load computes (well above a
-// target file of these chips, debug sections included): hashing takes time in proportion to the
-// whole file, while the readers stop at what the images hold.
+// target file of these chips, debug sections included): hashing takes time
+// in proportion to the whole file, while the readers stop at what the images
+// hold.
 inline constexpr std::uint64_t kDigestLimit = std::uint64_t(64) << 20;
 inline constexpr const char* kDigestSkippedText = "MD5 not calculated: the file is larger than %d MiB. ";
 
