@@ -1,6 +1,6 @@
 // A 2 MiB Intel HEX file loaded through LoadObjectFile until the flash view
-// has painted it (offscreen), and the memory the 131,072-row view takes over
-// the empty one.
+// has painted it (offscreen), the memory the 131,072-row view takes over the
+// empty one, and binary files of 6 GiB and 2 MiB loaded until shown.
 #include <benchmark/benchmark.h>
 #include <vector>
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "AppPaths.h"
 #include "Dialogs.h"
@@ -168,5 +169,37 @@ void BM_LoadTwoMiBHexUntilShown(benchmark::State& state) {
     dvt::SetWritableDirForTests(QString());
 }
 BENCHMARK(BM_LoadTwoMiBHexUntilShown)->Unit(benchmark::kMillisecond);
+
+// A 6 GiB binary file (sparse: it takes no disk space) loaded until shown,
+// with the digest library: the load reads its first 2 MiB, and the window
+// must not wait for a hash of all of it. Beside it the same load of a file
+// of 2 MiB and of one at the digest limit, which are hashed.
+void LoadBinaryUntilShown(benchmark::State& state, std::uint64_t size) {
+    QTemporaryDir out;
+    dvt::SetWritableDirForTests(out.path());
+    const std::string path = (out.path() + "/big.bin").toStdString();
+    std::ofstream(path, std::ios::binary).write("\x12\x34", 2);
+    if (::truncate(path.c_str(), off_t(size)) != 0) {
+        state.SkipWithError("cannot make the sparse file");
+        return;
+    }
+    Window win;
+    for (auto _ : state) {
+        win.files.Commands().LoadObjectFile(path);
+        win.Paint();
+    }
+    state.counters["file_MiB"] = double(size) / (1 << 20);
+    state.counters["digest"] = win.ctx->FileDigestText.empty() ? 0 : 1;
+    dvt::SetWritableDirForTests(QString());
+}
+void BM_LoadSparse6GiBBinaryUntilShown(benchmark::State& state) { LoadBinaryUntilShown(state, 6ull << 30); }
+void BM_LoadTwoMiBBinaryUntilShown(benchmark::State& state) { LoadBinaryUntilShown(state, 2ull << 20); }
+// The largest file that is still hashed: the longest a load waits for its digest.
+void BM_LoadBinaryAtTheDigestLimitUntilShown(benchmark::State& state) {
+    LoadBinaryUntilShown(state, dvt::kDigestLimit);
+}
+BENCHMARK(BM_LoadSparse6GiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTwoMiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBinaryAtTheDigestLimitUntilShown)->Unit(benchmark::kMillisecond);
 
 }  // namespace

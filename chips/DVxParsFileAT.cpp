@@ -13,6 +13,7 @@
 
 #include "ATxComRT.h"
 #include "FormatText.h"
+#include "SaveFile.h"
 
 namespace dvt {
 
@@ -463,34 +464,11 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
 
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,
                     std::int64_t end) {
-    // The new content goes to a file of its own in the same folder, which
-    // then replaces the old one in one step: a full disk or a failed write
-    // leaves the old file as it was.
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = path + ".~" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw FileIoError(path, std::strerror(errno));
-    }
     const std::int64_t first = std::max<std::int64_t>(start, 0);
     const std::int64_t last = std::min<std::int64_t>(end, std::int64_t(buffer.size()) - 1);
-    int error = 0;
-    for (std::int64_t pos = first; pos <= last && !error;) {
-        const ssize_t n = ::write(fd, buffer.data() + pos, std::size_t(last - pos + 1));
-        if (n < 0) {
-            if (errno != EINTR) error = errno;
-        } else {
-            pos += n;
-        }
-    }
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error) {
-        ::unlink(temp.c_str());
-        throw FileIoError(path, std::strerror(error));
-    }
+    const std::span<const std::uint8_t> part =
+        last < first ? std::span<const std::uint8_t>() : buffer.subspan(std::size_t(first), std::size_t(last - first + 1));
+    if (const int error = SaveFileWhole(path, part)) throw FileIoError(path, std::strerror(error));
 }
 
 void FillImage(std::span<std::uint8_t> buffer, std::size_t n, std::uint8_t value) {

@@ -142,9 +142,9 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
                            std::int32_t& endIndex, std::int32_t& sum);
 
 // Writes buffer[start..end] (the part inside the buffer) to path, replacing
-// the file; end below start gives an empty file. The bytes go to a new file
-// beside it that then takes the name, so the file is either written whole or
-// left as it was. Throws FileIoError.
+// the file; end below start gives an empty file. Whole or not at all, keeping
+// the replaced file's mode and writing through a symbolic link (SaveFile.h).
+// Throws FileIoError.
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,
                     std::int64_t end);
 

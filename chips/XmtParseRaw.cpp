@@ -1,5 +1,7 @@
 #include "XmtParseRaw.h"
 
+#include <array>
+#include <optional>
 #include <vector>
 
 #include "DVxParsFileAT.h"
@@ -12,15 +14,17 @@ namespace {
 
 using Outcome = TouchFileResult::Outcome;
 
-// Hexadecimal; a character that is no digit counts as 0, as the unit's own
-// tools wrote these files. Kept in 32 bits.
-std::uint32_t HexNumber(std::string_view token) {
-    std::uint32_t v = 0;
+// A hexadecimal digit string no larger than limit (leading zeros allowed).
+std::optional<std::uint32_t> HexNumber(std::string_view token, std::uint32_t limit) {
+    if (token.empty()) return std::nullopt;
+    std::uint64_t v = 0;
     for (char c : token) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 0;
-        v = v << 4 | std::uint32_t(d);
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        v = v << 4 | std::uint64_t(d);
+        if (v > limit) return std::nullopt;
     }
-    return v;
+    return std::uint32_t(v);
 }
 
 std::vector<std::string_view> Tokens(std::string_view line) {
@@ -76,23 +80,37 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
         if (!why.empty()) r.Log.push_back(FormatText("    Line %d: %s", {(unsigned long long)r.Line, why}));
         return r;
     };
+    // Every number of the file, checked against the width of its field.
+    std::string bad;
+    auto number = [&](std::string_view token, std::uint32_t limit, const char* what) {
+        const auto v = HexNumber(token, limit);
+        if (!v && bad.empty())
+            bad = FormatText("%s '%s' is no hexadecimal number up to 0x%x", {what, LogText(token), limit});
+        return v.value_or(0);
+    };
 
     std::string_view line;
     if (!lines.Next(line) || line.substr(0, 7) != "OBP_RAW") return refuse("");
-    r.Log.push_back("   " + std::string(line));
+    r.Log.push_back("   " + LogText(line));
 
     if (!lines.NextFilled(line)) return refuse("the identity line is missing");
     const auto id = Tokens(line);
-    if (id.size() < 7) return refuse("the identity line needs seven numbers");
+    if (id.size() != 7) return refuse("the identity line needs seven numbers");
     std::uint8_t* fields[] = {&s.TouchFamilyId, &s.TouchVariantId, &s.TouchVersion, &s.TouchBuild,
                               &s.TouchMatrixX,  &s.TouchMatrixY,   &s.TouchObjectCount};
-    for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(HexNumber(id[i]));
+    for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(number(id[i], 0xFF, "the identity value"));
+    if (!bad.empty()) return refuse(bad);
     const std::uint32_t announced = s.TouchObjectCount;
 
-    if (!lines.NextFilled(line)) return refuse("the information-block CRC is missing");
-    s.TouchInfoCrc = HexNumber(Tokens(line).front());
-    if (!lines.NextFilled(line)) return refuse("the configuration CRC is missing");
-    s.TouchConfigCrc = HexNumber(Tokens(line).front());
+    for (std::uint32_t* crc : {&s.TouchInfoCrc, &s.TouchConfigCrc}) {
+        const bool info = crc == &s.TouchInfoCrc;
+        if (!lines.NextFilled(line))
+            return refuse(info ? "the information-block CRC is missing" : "the configuration CRC is missing");
+        const auto t = Tokens(line);
+        if (t.size() != 1) return refuse("a CRC line holds one number");
+        *crc = number(t[0], 0xFFFFFFFFu, "the CRC");
+        if (!bad.empty()) return refuse(bad);
+    }
 
     std::uint32_t cursor = 6 * announced + 10;
     s.TouchConfigStart = std::uint16_t(cursor);
@@ -100,24 +118,38 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     while (lines.NextFilled(line)) {
         const auto t = Tokens(line);
         if (t.size() < 3) return refuse("an object line needs type, instance and size");
-        const std::uint8_t type = std::uint8_t(HexNumber(t[0]));
-        const std::uint8_t instance = std::uint8_t(HexNumber(t[1]));
-        const std::uint32_t size = HexNumber(t[2]) & 0xFFFF;
+        const std::uint8_t type = std::uint8_t(number(t[0], 0xFF, "the type"));
+        const std::uint8_t instance = std::uint8_t(number(t[1], 0xFF, "the instance"));
+        const std::uint32_t size = number(t[2], 0xFFFF, "the size");
+        std::array<std::uint8_t, 256> data{};
+        for (std::size_t k = 3; k < t.size() && k - 3 < data.size(); ++k)
+            data[k - 3] = std::uint8_t(number(t[k], 0xFF, "the data byte"));
+        if (!bad.empty()) return refuse(bad);
         if (size < 1 || size > 256) return refuse("object size outside 1..256");
         if (t.size() < 3 + size) return refuse("the object line holds fewer bytes than its size");
+        if (t.size() > 3 + size) return refuse("the object line holds more bytes than its size");
         if (cursor + size - 1 > kTouchLastAddress) return refuse("object data above address 0xFFFF");
         TTouchObjectEntry* last = s.TouchEntryCount ? &ctx.TouchObjects[s.TouchEntryCount] : nullptr;
         if (last && last->ObjType == type) {
+            // The instances of an object follow one another, all of one size:
+            // the information block gives only the count and one size.
+            if (instance != last->InstMinus1 + 1)
+                return refuse(FormatText("instance %d of type %d follows instance %d",
+                                         {instance, type, last->InstMinus1}));
+            if (size != last->SizeMinus1 + 1u)
+                return refuse(FormatText("instance %d of type %d has size %d, instance 0 size %d",
+                                         {instance, type, size, last->SizeMinus1 + 1u}));
             last->InstMinus1 = instance;
         } else {
             if (s.TouchEntryCount >= announced) return refuse("more objects than the identity line announces");
+            if (instance != 0) return refuse(FormatText("type %d begins with instance %d, not 0", {type, instance}));
             TTouchObjectEntry& e = ctx.TouchObjects[++s.TouchEntryCount];
             e.ObjType = type;
             e.InstMinus1 = instance;
             e.SizeMinus1 = std::uint8_t(size - 1);
             e.Address = std::uint16_t(cursor);
         }
-        for (std::uint32_t k = 0; k < size; ++k) PutImageByte(image, cursor, std::uint8_t(HexNumber(t[3 + k])));
+        for (std::uint32_t k = 0; k < size; ++k) PutImageByte(image, cursor, data[k]);
     }
 
     s.TouchObjectCount = s.TouchEntryCount;

@@ -63,8 +63,9 @@ public:
             if (line.empty()) continue;
             Handle(line);
         }
+        if (r_.Loaded()) CheckLayout();
         if (!r_.Loaded()) {
-            if (r_.Result == Outcome::FormatError) Log(std::string(kTouchFormatErrorLine));
+            Log(std::string(kTouchFormatErrorLine));
             return std::move(r_);
         }
         s_.TouchObjectCount = s_.TouchEntryCount;
@@ -74,7 +75,8 @@ public:
     }
 
 private:
-    void Log(std::string line) { r_.Log.push_back(std::move(line)); }
+    // Text from the file may hold anything; the log gets no control character.
+    void Log(std::string line) { r_.Log.push_back(LogText(line)); }
     void FormatError(const std::string& why) {
         r_.Result = Outcome::FormatError;
         Log(FormatText("    Line %d: %s", {(unsigned long long)r_.Line, why}));
@@ -86,7 +88,23 @@ private:
         if (auto v = TryStrToInt(text)) return v;
         r_.Result = Outcome::ConversionError;
         r_.BadNumber = std::string(text);
+        Log(FormatText("    Line %d: %s", {(unsigned long long)r_.Line, ConvertErrorMessage(text)}));
         return std::nullopt;
+    }
+    // Objects must lie behind the information block that the end of the file
+    // builds over addresses 0 .. 6n + 9; an object there would be overwritten.
+    void NoteAddress(std::uint32_t address) {
+        if (address < lowest_) lowest_ = address, lowestLine_ = r_.Line;
+    }
+    void CheckLayout() {
+        if (s_.TouchEntryCount == 0) {
+            r_.Result = Outcome::FormatError;
+            return Log("    The file holds no object section.");
+        }
+        const std::uint32_t blockEnd = 6u * s_.TouchEntryCount + 9;
+        if (lowest_ > blockEnd) return;
+        r_.Line = lowestLine_;
+        FormatError(FormatText("object address %d lies inside the information block (0-%d)", {lowest_, blockEnd}));
     }
 
     void Handle(std::string_view line) {
@@ -179,6 +197,7 @@ private:
             if (!v) return;
             if (*v < 0 || std::uint32_t(*v) > kTouchLastAddress) return FormatError("object address above 0xFFFF");
             address_ = std::uint32_t(*v);
+            NoteAddress(address_);
             if (e.InstMinus1 == 0) e.Address = std::uint16_t(address_);
             if (details_) Log(FormatText("    Object Address = 0x%0.3x.", {e.Address}));
             return;
@@ -203,6 +222,7 @@ private:
         const std::uint32_t bytes = *size == 1 ? 1 : *size == 4 ? 4 : 2;
         std::uint32_t cursor = address_ + *offset;
         if (cursor + bytes - 1 > kTouchLastAddress) return FormatError("field address above 0xFFFF");
+        NoteAddress(cursor);
         const std::span<std::uint8_t> image(ctx_.FlashImage);
         for (std::uint32_t k = 0; k < bytes; ++k) PutImageByte(image, cursor, std::uint8_t(std::uint32_t(*v) >> (8 * k)));
     }
@@ -213,6 +233,8 @@ private:
     TouchFileResult r_;
     std::uint8_t state_ = 0, kind_ = 0;
     std::uint32_t address_ = 0;
+    std::uint32_t lowest_ = kTouchLastAddress + 1;  // lowest object or field address met
+    std::size_t lowestLine_ = 0;
 };
 
 }  // namespace

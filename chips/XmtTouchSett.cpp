@@ -220,6 +220,16 @@ Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder) {
     return r.Log;
 }
 
+std::string LogText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\t')
+            c = ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '.';
+    return out;
+}
+
 // ---- main window ----
 
 void SetupTouch(DvtContext& ctx, IFormControls& c) {

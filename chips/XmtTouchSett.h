@@ -80,6 +80,10 @@ struct TouchFileResult {
     Lines Log;
     bool Loaded() const { return Result == Outcome::Loaded; }
 };
+// A file's text as the readers echo it into the log: every control character
+// (binary garbage, a NUL) becomes '.', a tab a blank.
+std::string LogText(std::string_view text);
+
 // The line both readers log when they refuse a file.
 inline constexpr std::string_view kTouchFormatErrorLine = "> File Format Error,Eixt.";
 

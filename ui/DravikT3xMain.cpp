@@ -18,7 +18,6 @@
 #include <QTranslator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -36,6 +35,7 @@
 #include "ProfileFile.h"
 #include "QtDialogs.h"
 #include "RadioGroup.h"
+#include "SaveFile.h"
 #include "StatusBarPanels.h"
 
 namespace dvt {
@@ -172,20 +172,16 @@ void TDravikATProg::CopytoClipboard1Click() { InfoMemo->copy(); }
 namespace {
 // Writes the lines, one per line; on failure returns the reason.
 bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = f.errorString();
-        return false;
-    }
+    QByteArray text;
     for (const QString& l : lines) {
-        f.write(l.toUtf8());
-        f.write("\n");
+        text += l.toUtf8();
+        text += '\n';
     }
-    if (!f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    const int e = SaveFileWhole(path.toStdString(),
+                                {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
+    if (e == 0) return true;
+    *error = QString::fromLocal8Bit(std::strerror(e));
+    return false;
 }
 }  // namespace
 

@@ -95,7 +95,7 @@ void TProjectCommands::SavetoProjectFile1Click() {
         const TProjectRecord record = CurrentProject();
         if (const std::string field = UnsavableProjectField(record); !field.empty()) {
             dialogs.MessageBox(MsgKind::Error, caption,
-                               "The " + field + " holds a line break; a project file cannot keep it.", MsgButtons::Ok);
+                               "The " + field + " holds a line break or another control character; a project file cannot keep it.", MsgButtons::Ok);
             return;
         }
         const std::string text = WriteProjectFile(record);
@@ -202,10 +202,12 @@ void TProjectCommands::SetControls(const TProjectRecord& r) {
     SetAndClick(w_.CheckBoxCtrl, r.CheckBoxCtrl, [this] { options_.CheckBoxCtrlClick(); });
 }
 
+// The target goes through the file command's own load, so a touch
+// controller's configuration is read as a touch file, not as flash data.
 void TProjectCommands::LoadTarget(const std::string& path) {
     std::error_code ec;
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-        files_.LoadObjectFile(path);
+        files_.LoadTargetFile(path);
         return;
     }
     IDialogs& dialogs = w_.Dialogs();
@@ -213,8 +215,12 @@ void TProjectCommands::LoadTarget(const std::string& path) {
     if (dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), ctx.Msg("cstTargetFileNotFound"),
                            MsgButtons::YesNo) != MsgResult::Yes)
         return;
+    if (ctx.ChipSettings.FamilyCode == 0xFA) {
+        files_.LoadTouchConfigFile();
+        return;
+    }
     const std::string picked = dialogs.OpenFileName(OpenDialog1.title, OpenDialog1.filter, OpenDialog1.defaultSuffix);
-    if (!picked.empty()) files_.LoadObjectFile(picked);
+    if (!picked.empty()) files_.LoadTargetFile(picked);
 }
 
 }  // namespace dvt

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 
@@ -167,6 +168,44 @@ TEST_P(HostileFiles, RefusedOrReadWithinBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFiles, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A huge target file loads its first bytes and is not hashed: the log says
+// so, and the units get no digest rather than one of part of the file.
+TEST_F(FileCmdTest, ASparse6GBinaryIsLoadedWithoutItsDigest) {
+    const std::string path = Sparse(dir, "big.bin", "\x12\x34", 6 * kGiB);
+    if (path.empty()) GTEST_SKIP() << "cannot make the file here";
+    Chip(readers_test::kMega328P);
+    dlg.fileNames = {path};
+    cmds->FileOpenBtnClick();  // the real digest library
+    EXPECT_EQ(ctx->FlashImage[0], 0x12);
+    EXPECT_EQ(ctx->TargetFileLoaded, 1);
+    EXPECT_EQ(log.lines.back(), "MD5 not calculated: the file is larger than 64 MiB. ");
+    for (int j = 0; j < 32; ++j) EXPECT_EQ(ctx->FileDigest[j], 0) << j;
+    EXPECT_EQ(ctx->FileDigestText, "");
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.starts_with("Load File MD5"); }),
+              0);
+}
+
+TEST_F(FileCmdTest, AFileUpToTheDigestLimitGetsTheDigestOfTheWholeFile) {
+    Chip(readers_test::kSam4SD32);
+    cmds->DigestLimit = 1u << 20;
+    Bytes content(1u << 20);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = std::uint8_t(i * 13 + 1);
+    const std::string at = Write("at.bin", content);
+    char want[33] = {};
+    ASSERT_EQ(GetFileMD5(at.c_str(), want), 0);
+    std::string upper(want, 32);
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    cmds->LoadObjectFile(at);
+    EXPECT_EQ(ctx->FileDigestText, upper);
+    EXPECT_EQ(log.lines.back(), "Load File MD5 Check is: " + upper);
+
+    content.push_back(0);
+    cmds->LoadObjectFile(Write("above.bin", content));
+    EXPECT_EQ(ctx->FileDigestText, "");
+    EXPECT_EQ(log.lines.back(), "MD5 not calculated: the file is larger than 1 MiB. ");
+}
 
 }  // namespace
 }  // namespace filecmds_test

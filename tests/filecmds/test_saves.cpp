@@ -3,6 +3,7 @@
 #include "FileCmdFixture.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 namespace filecmds_test {
@@ -143,6 +144,35 @@ TEST_F(Saves, SuccessfulSaveReplacesTheOldFileAndLeavesNothingElse) {
     cmds->FileSaveBtnClick();
     EXPECT_EQ(Read(out), Flash(0x8000, 0x4000));
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"flash.bin"});
+}
+
+// Every save command replaces a file as the save helper does: a 0600 file
+// stays 0600, and a link stays a link whose target gets the bytes.
+TEST_F(Saves, EverySaveKeepsTheModeAndWritesThroughALink) {
+    Chip(readers_test::kMega328P);
+    struct Row {
+        const char* name;
+        void (dvt::TFileCommands::*command)();
+    };
+    const Row rows[] = {{"flash", &dvt::TFileCommands::FileSaveBtnClick},
+                        {"eeprom", &dvt::TFileCommands::SaveEEPDatatoFile1Click},
+                        {"user signature", &dvt::TFileCommands::SaveUserSigFile1Click}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string file = Write("private.bin", "old"), target = Write("target.bin", "old");
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        const fs::path link = dir / "link.bin";
+        fs::remove(link);
+        fs::create_symlink("target.bin", link);
+        dlg.fileNames = {file, link.string()};
+        ((*cmds).*r.command)();
+        ((*cmds).*r.command)();
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_NE(Read(file), Bytes({'o', 'l', 'd'}));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(Read(target), Read(file));
+        EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"link.bin", "private.bin", "target.bin"}));
+    }
 }
 
 }  // namespace

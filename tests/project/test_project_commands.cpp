@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -440,6 +441,18 @@ TEST_F(ProjectCommands, AFailedSaveLeavesTheOldFile) {
     EXPECT_EQ(dialogs.shown[0].kind, MsgKind::Error);
     EXPECT_NE(dialogs.shown[0].text.find(Path("a.prj") + "/b.prj"), std::string::npos);
     EXPECT_EQ(ReadFile(Path("a.prj")), old);
+}
+
+TEST_F(ProjectCommands, ASaveKeepsTheModeAndTheLinkOfTheFileItReplaces) {
+    SetUpAtmega(true, true);
+    WriteFile(Path("real.prj"), "old");
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("real.prj")), QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link("real.prj", QString::fromStdString(Path("link.prj"))));
+    Save(Path("link.prj"));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("link.prj"))).isSymLink());
+    EXPECT_TRUE(ReadFile(Path("real.prj")).starts_with(";DravikT36 Project File V2!\r\n"));
+    EXPECT_EQ(QFile::permissions(QString::fromStdString(Path("real.prj"))) & QFile::Permissions(0x7077),
+              QFile::ReadOwner | QFile::WriteOwner);  // owner, group, others
 }
 
 TEST_F(ProjectCommands, TheHiddenButtonLoadsToo) {

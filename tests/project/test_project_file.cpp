@@ -201,9 +201,55 @@ const BadLine kBadLines[] = {
     {"FlashBeyondTheImage", 8, "2049", 0, {8, ProjectFault::FlashTooLarge, "2049"}},
     {"EepromBeyondTheImage", 9, "4097", 0, {9, ProjectFault::EepromTooLarge, "4097"}},
     {"PageBeyondFourKiB", 10, "8192", 0, {10, ProjectFault::PageTooLarge, "8192"}},
+    {"ResetModeSevenOfThree", 38, "7", 0, {38, ProjectFault::NoSuchItem, "7"}},
+    {"ResetModeThree", 38, "3", 0, {38, ProjectFault::NoSuchItem, "3"}},
+    {"ResetModeNone", 38, "-1", 0, {38, ProjectFault::NoSuchItem, "-1"}},
+    {"SpeedLevelEight", 39, "8", 0, {39, ProjectFault::NoSuchItem, "8"}},
+    {"SpeedLevelNone", 39, "-1", 0, {39, ProjectFault::NoSuchItem, "-1"}},
+    {"ResetModeNotANumber", 38, "two", 0, {38, ProjectFault::NotANumber, "two"}},
+    {"EscapeInTheChipName", 3, "ATxmega\x1b[2J", 0, {3, ProjectFault::ControlCharacter, "\x1b"}},
+    {"TabInTheTargetPath", 49, "/tmp/a\tb.hex", 0, {49, ProjectFault::ControlCharacter, "\t"}},
+    {"CarriageReturnInsideANumber", 8, "13\r6", 0, {8, ProjectFault::ControlCharacter, "\r"}},
+    {"DeleteInTheEndLine", 50, ";End Of File\x7f", 0, {50, ProjectFault::ControlCharacter, "\x7f"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectFileRejects, ::testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectFileParser, ListIndexesAtTheEndsOfTheirListsAreAccepted) {
+    std::vector<std::string> lines = SplitCrLf(WriteProjectFile(XmegaRecord()));
+    for (const auto& [reset, speed] : {std::pair{"0", "0"}, std::pair{"2", "7"}}) {
+        lines[37] = reset;
+        lines[38] = speed;
+        const auto parsed = ParseProjectFile(JoinLines(lines, "\r\n"));
+        ASSERT_TRUE(std::holds_alternative<TProjectRecord>(parsed)) << reset;
+        EXPECT_EQ(std::get<TProjectRecord>(parsed).RadioGrpRST, std::stoi(reset));
+        EXPECT_EQ(std::get<TProjectRecord>(parsed).ComBoxPDISpd, std::stoi(speed));
+    }
+}
+
+// A NUL inside a line: "good.hex\0.elf" would open one file and pick the
+// reader of another; a chip name would carry it into the log.
+TEST(ProjectFileParser, ANulInAnyLineIsRefusedNamingTheLine) {
+    const std::vector<std::string> lines = SplitCrLf(WriteProjectFile(XmegaRecord()));
+    for (const int line : {1, 3, 5, 44, 49, 50}) {
+        std::vector<std::string> damaged = lines;
+        damaged[std::size_t(line - 1)].insert(std::min<std::size_t>(2, damaged[std::size_t(line - 1)].size()), 1, '\0');
+        const auto parsed = ParseProjectFile(JoinLines(damaged, "\r\n"));
+        ASSERT_TRUE(std::holds_alternative<ProjectError>(parsed)) << line;
+        const ProjectError& e = std::get<ProjectError>(parsed);
+        EXPECT_EQ(e, (ProjectError{line, ProjectFault::ControlCharacter, std::string(1, '\0')}));
+        const std::string text = ProjectErrorText(e);
+        EXPECT_EQ(text, "Line " + std::to_string(line) + ": holds the control character 0x00");
+    }
+}
+
+TEST(ProjectFileWriter, ATextWithAnyControlCharacterIsNeverSaved) {
+    for (const char c : {'\0', '\t', '\x1b', '\x7f'}) {
+        TProjectRecord r = XmegaRecord();
+        r.ChipName = std::string("ATx") + c;
+        EXPECT_EQ(UnsavableProjectField(r), "chip name") << int(c);
+    }
+}
 
 TEST(ProjectFileParser, AnEmptyFileIsRefusedAtLineOne) {
     EXPECT_EQ(std::get<ProjectError>(ParseProjectFile("")), (ProjectError{1, ProjectFault::Truncated, ""}));

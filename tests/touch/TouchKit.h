@@ -3,6 +3,7 @@
 // the real ones of the image it describes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -92,5 +93,44 @@ struct XcfgFixture {
                "1 2 RANGE=258\n";
     }
 };
+
+// Touch files that contradict themselves, each refused at the line it names
+// (0: the file as a whole, which holds no object section).
+struct DamagedTouchFile {
+    const char* name;
+    const char* extension;  // "raw" or "xcfg"
+    std::string text;
+    std::size_t line;
+    bool notANumber = false;  // the conversion error, with its box
+};
+
+inline std::vector<DamagedTouchFile> DamagedTouchFiles() {
+    const std::string raw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n123456\nABCDEF\n";
+    return {
+        {"RawCrcNotHex", "raw", "OBP_RAW V1\nA6 20 10 AA 20 34 01\nXYZ\n0\n0007 0000 0001 01\n", 3},
+        {"RawIdentityNotHex", "raw", "OBP_RAW V1\nA6 2G 10 AA 20 34 01\n0\n0\n0007 0000 0001 01\n", 2},
+        {"RawDataByteNotHex", "raw", raw + "0007 0000 0003 01 0G 03\n", 5},
+        {"RawTypeBeyondEightBits", "raw", raw + "0109 0000 0001 01\n", 5},
+        {"RawInstanceBeyondEightBits", "raw", raw + "0007 0000 0002 01 02\n0007 012C 0002 03 04\n", 6},
+        {"RawInstanceOfAnotherSize", "raw", raw + "0007 0000 0003 01 02 03\n0007 0001 0005 01 02 03 04 05\n", 6},
+        {"RawInstancesWithAGap", "raw", raw + "0007 0000 0002 01 02\n0007 0005 0002 03 04\n", 6},
+        {"RawFirstInstanceNotZero", "raw", raw + "0007 0003 0001 01\n", 5},
+        {"RawMoreBytesThanItsSize", "raw", raw + "0007 0000 0002 01 02 03\n", 5},
+        {"XcfgObjectInsideTheInfoBlock", "xcfg",
+         "[GEN_POWERCONFIG_T7 INSTANCE 0]\nOBJECT_ADDRESS=10\nOBJECT_SIZE=4\n0 1 A=0xAA\n1 1 B=0xBB\n"
+         "2 1 C=0xCC\n3 1 D=0xDD\n",
+         2},
+        {"XcfgFieldWithoutAnAddress", "xcfg", "[X_T7 INSTANCE 0]\nOBJECT_SIZE=4\n0 1 A=1\n", 3},
+        {"XcfgValueNotANumber", "xcfg", "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\n0 1 A=12a\n", 3, true},
+        {"XcfgEmpty", "xcfg", "", 0},
+        {"XcfgOnlyComments", "xcfg", "[COMMENTS]\nhello\n", 0},
+        {"XcfgBinaryGarbage", "xcfg", std::string("\x01\x02\xff\x00 garbage \x1b[31m\n\x7f\x00\x00\t\r\n", 25), 0},
+    };
+}
+
+inline bool HoldsControlCharacter(const std::string& line) {
+    return std::any_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
 }  // namespace touch_kit

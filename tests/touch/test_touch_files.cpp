@@ -196,7 +196,7 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
     for (int i = 0; i < 256; ++i) manyObjects += "[A_T" + std::to_string(i % 2 + 1) + " INSTANCE 0]\n";
     std::string bytes256;
     for (int i = 0; i < 256; ++i) bytes256 += " 5A";
-    for (int i = 0; i < 300; ++i) longObject += "0007 " + std::to_string(i % 10) + " 0100" + bytes256 + "\n";
+    for (int i = 0; i < 256; ++i) longObject += FormatText("0007 %0.4x 0100", {i}) + bytes256 + "\n";
     const std::string obj = "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=4\n";
     const std::string raw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n";
     const Row rows[] = {
@@ -240,11 +240,54 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
     }
 }
 
+// Files that contradict themselves load nothing, and the log names the line
+// without echoing a control character.
+TEST_F(TouchFiles, SelfContradictingFilesAreRefusedNamingTheLine) {
+    for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
+        SCOPED_TRACE(f.name);
+        auto c = MakeContext();
+        const bool xcfg = std::string(f.extension) == "xcfg";
+        const TouchFileResult r = xcfg ? ReadXcfgText(*c, f.text, true) : ReadRawConfigText(*c, f.text);
+        EXPECT_EQ(r.Result, f.notANumber ? Outcome::ConversionError : Outcome::FormatError);
+        EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), std::string(kTouchFormatErrorLine)), r.Log.end());
+        const std::string named = f.line ? FormatText("    Line %d: ", {f.line}) : "    The file holds no object section.";
+        EXPECT_TRUE(std::any_of(r.Log.begin(), r.Log.end(), [&](const std::string& l) { return l.starts_with(named); }))
+            << named;
+        if (f.line) EXPECT_EQ(r.Line, f.line);
+        EXPECT_FALSE(std::any_of(r.Log.begin(), r.Log.end(), touch_kit::HoldsControlCharacter));
+    }
+}
+
+TEST_F(TouchFiles, InstancesInOrderOfOneSizeStillLoad) {
+    const std::string text = "OBP_RAW V1\nA6 20 10 AA 20 34 02\n0\n0\n0007 0000 0002 01 02\n0007 0001 0002 03 04\n"
+                             "0007 0002 0002 05 06\n0009 0000 0001 ff\n";
+    ASSERT_TRUE(ReadRawConfigText(ctx, text).Loaded());
+    EXPECT_EQ(ctx.TouchObjects[1].InstMinus1, 2);
+    EXPECT_EQ(ctx.TouchObjects[2].Address, 22 + 6);
+    EXPECT_EQ(Bytes(ctx.FlashImage.begin() + 22, ctx.FlashImage.begin() + 29), (Bytes{1, 2, 3, 4, 5, 6, 0xFF}));
+}
+
+TEST_F(TouchFiles, AnObjectRightBehindTheInfoBlockLoads) {
+    // One entry: the block occupies 0-15.
+    ASSERT_TRUE(ReadXcfgText(ctx, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=16\nOBJECT_SIZE=1\n0 1 A=0xAA\n", false).Loaded());
+    EXPECT_EQ(ctx.FlashImage[16], 0xAA);
+    EXPECT_EQ(ctx.FlashImage[15], 0);  // the CRC's last byte
+}
+
+TEST_F(TouchFiles, EchoedLinesCarryNoControlCharacters) {
+    const TouchFileResult r =
+        ReadXcfgText(ctx, "tab\there\x01\n[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=16\n", false);
+    ASSERT_TRUE(r.Loaded());
+    EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), "    tab here."), r.Log.end());
+}
+
 TEST_F(TouchFiles, AConversionErrorNamesTheTextAndKeepsWhatCameBefore) {
     const TouchFileResult r = ReadXcfgText(ctx, "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\n0 1 A=5\n1 1 B=1.5\n2 1 C=7\n", false);
     EXPECT_EQ(r.Result, Outcome::ConversionError);
     EXPECT_EQ(r.BadNumber, "1.5");
     EXPECT_EQ(r.Line, 4u);
+    EXPECT_EQ(r.Log.back(), kTouchFormatErrorLine);
+    EXPECT_EQ(r.Log.at(r.Log.size() - 2), "    Line 4: '1.5' is not a valid integer value");
     EXPECT_EQ(ctx.FlashImage[100], 5);
     EXPECT_EQ(ctx.FlashImage[102], 0);
 }

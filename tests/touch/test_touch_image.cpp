@@ -223,6 +223,25 @@ TEST_F(TouchImage, ExportIsWrittenWholeAndAFailureIsALogLine) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(TouchImage, ExportReplacesAnOldOneKeepingItsModeAndLink) {
+    namespace fs = std::filesystem;
+    const auto dir = fs::temp_directory_path() / ("touch_export_link_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "kept");
+    std::ofstream(dir / "kept" / "RdCfg.raw") << "old";
+    fs::permissions(dir / "kept" / "RdCfg.raw", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("kept/RdCfg.raw", dir / "RdCfg.raw");
+    EXPECT_TRUE(WriteRawConfigFile(ctx, dir.string()).empty());
+    EXPECT_TRUE(fs::is_symlink(dir / "RdCfg.raw"));
+    EXPECT_EQ(fs::status(dir / "kept" / "RdCfg.raw").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream in(dir / "kept" / "RdCfg.raw", std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), BuildRawConfigText(ctx).Text);
+    fs::remove_all(dir);
+}
+
 // ---- main window ----
 
 TEST(TouchSetup, StepsOnTheNamedControls) {

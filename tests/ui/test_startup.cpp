@@ -2,6 +2,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -131,6 +132,22 @@ TEST_F(Startup, SaveMemoWritesZemInfoAndOverwritesIt) {
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[1].kind, MsgKind::Information);
     EXPECT_EQ(dialogs.shown[1].text, "信息已保存");
+}
+
+TEST_F(Startup, SaveMemoKeepsTheModeAndTheLinkOfTheFileItReplaces) {
+    Make();
+    const QString kept = tmp.path() + "/kept.txt";
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QFile::remove(OutDir() + "ZemInfo.txt");
+    ASSERT_TRUE(QFile::link(kept, OutDir() + "ZemInfo.txt"));
+    w->AddInfoLine(QString("linked"));
+    w->SavetoFile1->trigger();
+    EXPECT_TRUE(QFileInfo(OutDir() + "ZemInfo.txt").isSymLink());
+    EXPECT_EQ(ReadLines(kept), (QStringList{"linked"}));
+    EXPECT_EQ(QFile::permissions(kept) & QFile::Permissions(0x7077), QFile::ReadOwner | QFile::WriteOwner);  // owner, group, others
 }
 
 TEST_F(Startup, SaveMemoThatCannotWriteReportsTheFileAndNoSuccess) {

@@ -160,14 +160,18 @@ void TFileCommands::ReadTargetFile(TargetReader reader, const std::string& path)
 void TFileCommands::LoadObjectFile(const std::string& path) {
     // A file that cannot be opened, or is no regular file, is reported
     // before anything is cleared.
-    RequireRegularFile(path);
+    const std::uint64_t size = RegularFile(path).Size();
     // The digest only reads the file: it runs beside the reader and the views.
-    auto digest = std::async(std::launch::async, [fn = Digest, path] {
-        DigestResult d;
-        d.Code = fn ? fn(path.c_str(), d.Text) : ENOSYS;
-        d.Text[kFileDigestTextSize] = '\0';
-        return d;
-    });
+    // A file far larger than any image is not hashed: the window would wait
+    // for all of it, though the readers take only what fits.
+    std::future<DigestResult> digest;
+    if (size <= DigestLimit)
+        digest = std::async(std::launch::async, [fn = Digest, path] {
+            DigestResult d;
+            d.Code = fn ? fn(path.c_str(), d.Text) : ENOSYS;
+            d.Text[kFileDigestTextSize] = '\0';
+            return d;
+        });
     // Whatever happens below, the units never get the previous file's digest.
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();
@@ -202,7 +206,10 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     // The load refilled the user row: its view and boxes follow, whatever the family.
     views_.ShowUserSignature();
 
-    TakeDigest(digest.get());
+    if (digest.valid())
+        TakeDigest(digest.get());
+    else
+        log_.AddInfo(FormatText(kDigestSkippedText, {unsigned(DigestLimit >> 20)}));
 }
 
 void TFileCommands::TakeDigest(const DigestResult& result) {
@@ -250,6 +257,17 @@ void TFileCommands::RefreshFuseEdits() {
 void TFileCommands::LoadTouchConfigFile() {
     const std::string path = dialogs_.OpenFileName(texts_.Touch.Title, kTouchConfigFilter, "xcfg");
     if (path.empty()) return;  // Cancel keeps the loaded image
+    LoadTouchConfigFile(path);
+}
+
+void TFileCommands::LoadTargetFile(const std::string& path) {
+    if (ctx_.ChipSettings.FamilyCode == 0xFA)
+        LoadTouchConfigFile(path);
+    else
+        LoadObjectFile(path);
+}
+
+void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     ctx_.UserRowDirty = 0;
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();

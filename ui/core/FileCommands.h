@@ -55,6 +55,13 @@ struct FamilyRoutines {
 enum class ConfigReport { AvrTpi, AvrIsp, Updi, UpdiDx, Xmega, Sam };
 ConfigReport ConfigReportFor(std::uint8_t familyCode);
 
+// The largest target file whose MD5 digest a load computes (well above a
+// target file of these chips, debug sections included): hashing takes time
+// in proportion to the whole file, while the readers stop at what the images
+// hold.
+inline constexpr std::uint64_t kDigestLimit = std::uint64_t(64) << 20;
+inline constexpr const char* kDigestSkippedText = "MD5 not calculated: the file is larger than %d MiB. ";
+
 // A file dialog in the seam's form.
 struct FileDialogTexts {
     std::string Title, Filter, DefaultSuffix;
@@ -81,6 +88,8 @@ public:
     // GetFileMD5 by default; tests fail it. It runs on a worker thread while
     // the file is read.
     DigestFn Digest;
+    // A target file larger than this gets no digest (kDigestSkippedText).
+    std::uint64_t DigestLimit = kDigestLimit;
     // The flash reader for a kind of file; the real readers by default.
     std::function<void(TargetReader reader, const std::string& path)> ReadTarget;
 
@@ -96,7 +105,12 @@ public:
 
     // Also called by the project loader; throws FileIoError.
     void LoadObjectFile(const std::string& path);
+    // The touch dialog, then the touch load of the chosen file.
     void LoadTouchConfigFile();
+    void LoadTouchConfigFile(const std::string& path);
+    // The load of the file command for the chosen family without its dialog:
+    // a touch configuration for a touch controller, else a flash target file.
+    void LoadTargetFile(const std::string& path);
     void SplitEepFromImage();
 
     // Runs a command; a file error shows its box and ends the command.

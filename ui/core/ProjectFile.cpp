@@ -1,5 +1,6 @@
 #include "ProjectFile.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ChipSelectATx.h"
@@ -11,6 +12,8 @@ namespace dvt {
 namespace {
 
 using R = TProjectRecord;
+
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // The file's lines in order; the writer and the parser walk the same list.
 // The optional lines follow the box that the visitor has just written or read.
@@ -48,8 +51,8 @@ void VisitLayout(V& v) {
     v.Check(&R::ChkBoxVDD);
     v.Number(&R::SpinEditVddTim);
     v.Number(&R::SpinEditSclkTim);
-    v.Number(&R::RadioGrpRST);
-    v.Number(&R::ComBoxPDISpd);  // 39
+    v.Index(&R::RadioGrpRST, kResetModeItems);
+    v.Index(&R::ComBoxPDISpd, kSpeedLevelItems);  // 39
     v.Placeholder();             // 40
     v.Check(&R::EnWrtEep);
     v.Check(&R::CheckBoxSN);
@@ -78,6 +81,7 @@ public:
     void Number(T R::*m) {
         Line(std::to_string(static_cast<long long>(r_.*m)));
     }
+    void Index(int R::*m, int) { Number(m); }
     std::string Take() { return std::move(out_); }
 
 private:
@@ -134,6 +138,12 @@ public:
         // A byte or 16-bit field keeps the low bits of the number.
         if (const auto v = Int()) r_.*m = static_cast<T>(*v);
     }
+    void Index(int R::*m, int items) {
+        const auto v = Int();
+        if (!v) return;
+        if (*v < 0 || *v >= items) return Fail(at_, ProjectFault::NoSuchItem, lines_[std::size_t(at_ - 1)]);
+        r_.*m = *v;
+    }
 
 private:
     std::optional<std::string_view> Next() {
@@ -143,7 +153,14 @@ private:
             Fail(at_, ProjectFault::Truncated, {});
             return std::nullopt;
         }
-        return lines_[std::size_t(at_ - 1)];
+        const std::string_view line = lines_[std::size_t(at_ - 1)];
+        // A NUL would cut the text where the system reads it (a path opens one
+        // file while its extension picks the reader of another).
+        if (const auto c = std::find_if(line.begin(), line.end(), IsControl); c != line.end()) {
+            Fail(at_, ProjectFault::ControlCharacter, std::string_view(&*c, 1));
+            return std::nullopt;
+        }
+        return line;
     }
     std::optional<std::int32_t> Int() {
         const auto line = Next();
@@ -229,6 +246,11 @@ std::string ProjectErrorText(const ProjectError& e) {
     case ProjectFault::FlashTooLarge: what = FormatText("flash size '%s' exceeds 2 MiB", {e.Text}); break;
     case ProjectFault::EepromTooLarge: what = FormatText("EEPROM size '%s' exceeds 4096 bytes", {e.Text}); break;
     case ProjectFault::PageTooLarge: what = FormatText("page size '%s' exceeds 4096 bytes", {e.Text}); break;
+    case ProjectFault::NoSuchItem: what = FormatText("'%s' is no item of its list", {e.Text}); break;
+    case ProjectFault::ControlCharacter:
+        what = FormatText("holds the control character 0x%0.2x",
+                          {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
+        break;
     }
     return FormatText("Line %d: %s", {e.Line, what});
 }
@@ -255,7 +277,7 @@ std::string UnsavableProjectField(const TProjectRecord& r) {
         {"chip name", &r.ChipName}, {"serial number", &r.SNEdit}, {"serial step", &r.GainEdit},
         {"serial address", &r.AddrEdit}, {"target file", &r.TargetPath}};
     for (const auto& [name, text] : fields)
-        if (text->find_first_of("\r\n") != std::string::npos) return name;
+        if (std::any_of(text->begin(), text->end(), IsControl)) return name;
     return {};
 }
 

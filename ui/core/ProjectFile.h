@@ -17,6 +17,10 @@ namespace dvt {
 
 inline constexpr std::string_view kProjectHeader = ";DravikT36 Project File V2!";
 inline constexpr std::string_view kProjectChipTag = "Avr Chips:";
+// Items of the lists whose index a project stores: the reset-line modes of
+// RadioGrpRST and the speed levels of ComBoxPDISpd.
+inline constexpr int kResetModeItems = 3;
+inline constexpr int kSpeedLevelItems = 8;
 
 struct TProjectRecord {
     std::string ChipName;  // text of MCUNameEdit
@@ -75,7 +79,8 @@ void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s);  // f
 // The whole file, CR LF after every line.
 std::string WriteProjectFile(const TProjectRecord& r);
 // A text field that a project file cannot hold (a line break would shift every
-// line after it): its name, or empty when the record can be saved.
+// line after it; a load refuses any control character): its name, or empty
+// when the record can be saved.
 std::string UnsavableProjectField(const TProjectRecord& r);
 
 enum class ProjectFault {
@@ -88,12 +93,14 @@ enum class ProjectFault {
     FlashTooLarge,    // beyond the 2 MiB flash image
     EepromTooLarge,   // beyond the 4 KiB EEPROM image
     PageTooLarge,     // a flash page beyond 4 KiB
+    NoSuchItem,       // a list index outside its list
+    ControlCharacter, // a NUL or another control character in the line
 };
 
 struct ProjectError {
     int Line = 0;  // 1-based
     ProjectFault Fault = ProjectFault::NotProjectFile;
-    std::string Text;  // the line as read (without CR)
+    std::string Text;  // the line as read (without CR); for ControlCharacter the character
     bool operator==(const ProjectError&) const = default;
 };
 
