@@ -20,6 +20,7 @@
 
 #include "Dialogs.h"
 #include "NumberText.h"
+#include "DialogPlacement.h"
 #include "PageControl.h"
 #include "RadioGroup.h"
 
@@ -187,7 +188,6 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
     ok_->setDefault(true);
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName(Q(table.cancelName));
-    cancel_->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok_);
@@ -242,11 +242,7 @@ void TConfigDialog::showEvent(QShowEvent* event) {
     showing_ = true;
     FormShow();
     showing_ = false;
-    // Qt sized the window for what the last showing held; it opens at the
-    // size of what this chip shows, on the same centre.
-    const QPoint centre = geometry().center();
-    adjustSize();
-    move(centre - rect().center());
+    FitAndCentre(this);
     // A box opened inside the show event runs before the window is mapped
     // and sized: the dialog came up as a sliver behind it. The warnings the
     // showing raised come once the dialog stands at its full size.
@@ -263,6 +259,7 @@ void TConfigDialog::ShowPendingWarnings() {
 void TConfigDialog::FormShow() {
     model_.Load(ReadCfgRecord(ctx_), CfgFactsOf(ctx_, chipName_ ? chipName_() : std::string()));
     setWindowTitle(Q(model_.Title()));
+    ok_->setDefault(true);  // also after a showing that ended with the focus on Cancel
     if (pages_) {
         for (std::size_t p = 0; p < table_.pages.size(); ++p) SetPageVisible(pages_, int(p), model_.PageVisible(p));
         if (!table_.keepPage) pages_->setCurrentIndex(0);

@@ -1,5 +1,7 @@
 #include "LockRegionDialog.h"
 
+#include "DialogPlacement.h"
+
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -63,9 +65,9 @@ TLockRegionDialog::TLockRegionDialog(const QString& formName, DvtContext& ctx, s
     ok_->setObjectName("BitBtnOK");
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("BitBtnCancel");
-    // Enter confirms what is shown: OK is the default, and no other button
-    // becomes one by taking the focus.
-    for (QPushButton* b : {lock, unlock, cancel_}) b->setAutoDefault(false);
+    // Enter confirms what is shown: OK is the default, and neither of the
+    // buttons that rewrite every region becomes one by taking the focus.
+    for (QPushButton* b : {lock, unlock}) b->setAutoDefault(false);
     ok_->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lock);
@@ -101,6 +103,10 @@ void TLockRegionDialog::FormShow() {
         head->setText(QString::fromStdString(model_.Cell(0, r + 1)));
     }
     ShowLockBits();
+    // Every showing starts on the regions, with OK the default: a focused
+    // button of the last showing would otherwise still take Enter.
+    ok_->setDefault(true);
+    grid_->setFocus();
     // Whole row names, and every column without scrolling sideways.
     QHeaderView* rowHeads = grid_->verticalHeader();
     const int rowHeadWidth = std::max(60, rowHeads->sizeHint().width());
@@ -115,7 +121,7 @@ void TLockRegionDialog::FormShow() {
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         room = std::max(room, s->availableGeometry().height() - 220);
     grid_->setMinimumHeight(chrome + std::min(std::max(rows, 1) * rowHeight, room - room % rowHeight));
-    adjustSize();
+    FitAndCentre(this);
 }
 
 void TLockRegionDialog::ShowLockBits() {

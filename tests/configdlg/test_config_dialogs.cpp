@@ -709,8 +709,9 @@ TEST_F(LockRegionDialogs, LockAllCoversEveryByteOnOk) {
     for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0x00);
 }
 
-// Enter confirms what is shown, wherever the focus is: OK is the default and
-// no other button turns into one ("Lock ALL" once locked every region).
+// Enter confirms what is shown: OK is the default, and neither "Lock ALL" nor
+// "Unlock ALL" turns into one with the focus ("Lock ALL" once locked every
+// region). A focused Cancel still cancels.
 TEST_F(LockRegionDialogs, EnterConfirmsWithOk) {
     Start(Edition::English, false);
     for (ConfigDialog d : {ConfigDialog::SAM4SxCfg, ConfigDialog::SAMG5xCfg}) {
@@ -721,12 +722,16 @@ TEST_F(LockRegionDialogs, EnterConfirmsWithOk) {
             Ctx().LockRegionBits[1] = 0x24;
             const auto before = Ctx().LockRegionBits;
             OpenGrid(d, [&](TLockRegionDialog& f) {
-                for (QPushButton* b : f.findChildren<QPushButton*>())
-                    EXPECT_EQ(b->isDefault() || b->autoDefault(), b == f.OkButton()) << b->objectName().toStdString();
+                EXPECT_TRUE(f.OkButton()->isDefault());
+                for (const char* all : {"BtnLock", "BtnUnLock"}) {
+                    auto* b = f.findChild<QPushButton*>(all);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_FALSE(b->isDefault() || b->autoDefault()) << all;
+                }
                 if (*focus) f.findChild<QWidget*>(focus)->setFocus();
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Return);
                 EXPECT_FALSE(f.isVisible());
-                EXPECT_EQ(f.result(), QDialog::Accepted);
+                EXPECT_EQ(f.result(), std::string(focus) == "BitBtnCancel" ? QDialog::Rejected : QDialog::Accepted);
             });
             EXPECT_EQ(Ctx().LockRegionBits, before);
         }
@@ -768,6 +773,28 @@ TEST_F(LockRegionDialogs, FixedHeadersAndRowsAsTheScreenAllows) {
             EXPECT_GT(g->verticalHeader()->width(), fm.horizontalAdvance("Lock B31"));
         });
     }
+}
+
+// The SAM4L dialog's "Lock ALL" does not take Enter with the focus either.
+TEST_F(ConfigDialogs, EnterWithTheFocusOnLockAllConfirmsWithOk) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAM4LxCfg));
+    S().FuseLow = 0xFE;
+    S().FuseHigh = 0xFF;
+    OpenAndDo([&](TConfigDialog& f) {
+        EXPECT_TRUE(f.OkButton()->isDefault());
+        for (const char* all : {"BtnLock", "BtnUnLock"}) {
+            auto* b = f.findChild<QPushButton*>(all);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(b->isDefault() || b->autoDefault()) << all;
+        }
+        f.findChild<QPushButton*>("BtnLock")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(S().FuseLow, 0xFE);
+    EXPECT_EQ(S().FuseHigh, 0xFF);
 }
 
 TEST_F(ConfigDialogs, Sam4lLockAllThenCancelKeepsTheLockBytes) {
