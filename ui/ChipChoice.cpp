@@ -1,6 +1,11 @@
 #include "ChipChoice.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +20,7 @@
 #include "DravikT3xMain.h"
 #include "FormatText.h"
 #include "NumberText.h"
+#include "PageControl.h"
 #include "ProgOptions.h"
 #include "RadioGroup.h"
 
@@ -28,7 +34,7 @@ void TChipChoice::Bind() {
     QObject::connect(w_.MCUNameEdit, &QLineEdit::textChanged, &w_, [this] { MCUNameEditChange(); });
     QObject::connect(w_.BitBtnCFG, &QPushButton::clicked, &w_, [this] { BitBtnCFGClick(); });
     QObject::connect(w_.ProgramConfig1, &QAction::triggered, &w_, [this] { ProgramConfig1Click(); });
-    w_.FormKeyPress = [this](QKeyEvent& key) { FormKeyPress(key); };
+    w_.FormKeyPress = [this](QKeyEvent& key) { return FormKeyPress(key); };
 }
 
 void TChipChoice::RunSetup(FamilySetup s) {
@@ -108,6 +114,9 @@ void TChipChoice::MCUNameEditChange() {
         if (s.FamilyCode < 0xA0 && s.EepromSize != 0) UpdateEepWriteCheck(ctx, host_);
     }
 
+    // Whatever page a set-up turned to, the operator sees a visible one.
+    KeepVisiblePageCurrent(w_.PageControlPrg);
+    KeepVisiblePageCurrent(w_.ViewPageCtrl);
     w_.SpdBtnLdPrj->hide();
 }
 
@@ -145,10 +154,25 @@ void TChipChoice::ProgramConfig1Click() {
     if (ShowProgConfig) ShowProgConfig();
 }
 
-void TChipChoice::FormKeyPress(QKeyEvent& key) {
-    if (key.key() != Qt::Key_Space && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return;
+bool TChipChoice::FormKeyPress(QKeyEvent& key) {
+    if (key.key() != Qt::Key_Space && key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    // Typing a blank or confirming an entry is no start command.
+    if (TakesTypedKeys(QApplication::focusWidget())) return false;
     const auto& command = w_.Context().ChipSettings.FamilyCode == famTouch ? SpdBtnProgClick : AutoSpdBtnXClick;
     if (command) command();
+    // The key started the run; the focused box or button must not act on it too.
+    return true;
+}
+
+bool TakesTypedKeys(const QWidget* w) {
+    for (int up = 0; w && up < 2; ++up, w = w->parentWidget()) {
+        if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+        if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return !s->isReadOnly();
+        if (auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable();
+        if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return !t->isReadOnly();
+        if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
+    }
+    return false;
 }
 
 }  // namespace dvt

@@ -13,12 +13,17 @@
 #include "FamilyDispatch.h"
 
 class QKeyEvent;
+class QWidget;
 
 namespace dvt {
 
 class IChipHost;
 class TDravikATProg;
 class TProgOptions;
+
+// A text field: an edit, spin box or editable list that types a blank or
+// takes Enter itself (also the edit inside a spin box or list).
+bool TakesTypedKeys(const QWidget* focus);
 
 class TChipChoice {
 public:
@@ -61,7 +66,9 @@ public:
     void MCUNameEditChange();
     void BitBtnCFGClick();
     void ProgramConfig1Click();
-    void FormKeyPress(QKeyEvent& key);
+    // Space and Enter start the automatic run (programming for a touch
+    // controller) and are used up; in a text field they keep their own job.
+    bool FormKeyPress(QKeyEvent& key);
 
     void RunSetup(FamilySetup s);
     void RefreshFuseEdits(FuseEditRefresh r);

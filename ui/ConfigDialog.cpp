@@ -20,6 +20,8 @@
 
 #include "Dialogs.h"
 #include "NumberText.h"
+#include "DialogPlacement.h"
+#include "PageControl.h"
 #include "RadioGroup.h"
 
 namespace dvt {
@@ -53,6 +55,10 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
     } else {
         pages_ = new QTabWidget(this);
         pages_->setObjectName("PageControl1");
+        // Every tab whole: the dialog widens to its tab row rather than
+        // eliding captions or hiding tabs behind scroll arrows.
+        pages_->setElideMode(Qt::ElideNone);
+        pages_->setUsesScrollButtons(false);
         for (const CfgPage& p : table.pages) {
             auto* w = new QWidget(pages_);
             w->setObjectName(Q(p.name));
@@ -80,7 +86,9 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
                 if (f.warnItem >= 0)
                     connect(g, &TRadioGroup::clicked, this, [this, g, &f] {
                         if (g->itemIndex() != f.warnItem) return;
-                        dialogs_.MessageBox(MsgKind::Warning, "", ctx_.LanguageChinese == 1 ? f.warnZh : f.warnEn);
+                        const std::string& text = ctx_.LanguageChinese == 1 ? f.warnZh : f.warnEn;
+                        if (showing_) pendingWarnings_.push_back(text);
+                        else dialogs_.MessageBox(MsgKind::Warning, "", text);
                     });
                 control = placed = g;
                 break;
@@ -165,6 +173,7 @@ TConfigDialog::TConfigDialog(const CfgDialogTable& table, DvtContext& ctx, IDial
     for (const CfgButton& b : table.buttons) {
         auto* button = new QPushButton(Q(b.caption));
         button->setObjectName(Q(b.name));
+        button->setAutoDefault(false);  // Enter confirms with OK, never "Lock ALL"
         connect(button, &QPushButton::clicked, this, [this, &b] {
             ToModel();
             b.press(model_);
@@ -229,15 +238,32 @@ void TConfigDialog::ApplyEnables(std::size_t field, bool checked) {
 
 void TConfigDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    showing_ = true;
+    FormShow();
+    showing_ = false;
+    FitAndCentre(this);
+    // A box opened inside the show event runs before the window is mapped
+    // and sized: the dialog came up as a sliver behind it. The warnings the
+    // showing raised come once the dialog stands at its full size.
+    if (!pendingWarnings_.empty())
+        QMetaObject::invokeMethod(this, [this] { ShowPendingWarnings(); }, Qt::QueuedConnection);
+}
+
+void TConfigDialog::ShowPendingWarnings() {
+    const std::vector<std::string> texts = std::move(pendingWarnings_);
+    pendingWarnings_.clear();
+    for (const std::string& text : texts) dialogs_.MessageBox(MsgKind::Warning, "", text);
 }
 
 void TConfigDialog::FormShow() {
     model_.Load(ReadCfgRecord(ctx_), CfgFactsOf(ctx_, chipName_ ? chipName_() : std::string()));
     setWindowTitle(Q(model_.Title()));
+    ok_->setDefault(true);  // also after a showing that ended with the focus on Cancel
     if (pages_) {
-        for (std::size_t p = 0; p < table_.pages.size(); ++p) pages_->setTabVisible(int(p), model_.PageVisible(p));
+        for (std::size_t p = 0; p < table_.pages.size(); ++p) SetPageVisible(pages_, int(p), model_.PageVisible(p));
         if (!table_.keepPage) pages_->setCurrentIndex(0);
+        KeepVisiblePageCurrent(pages_);
     }
     for (std::size_t b = 0; b < table_.boxes.size(); ++b)
         if (boxes_[b]) boxes_[b]->setHidden(!model_.BoxVisible(b));

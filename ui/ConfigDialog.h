@@ -44,6 +44,7 @@ private:
     void ShowControls();  // every control from the model; no edit
     void Changed(std::size_t field);
     void ShowLive();  // live titles and lines
+    void ShowPendingWarnings();
 
     const CfgDialogTable& table_;
     DvtContext& ctx_;
@@ -59,6 +60,8 @@ private:
     QPushButton* cancel_ = nullptr;
     std::vector<QWidget*> lines_;  // by table line
     bool loading_ = false;
+    bool showing_ = false;                        // inside the show event
+    std::vector<std::string> pendingWarnings_;    // raised by the showing, shown after it
 };
 
 }  // namespace dvt

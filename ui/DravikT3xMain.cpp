@@ -32,6 +32,7 @@
 #include "AppPaths.h"
 #include "ChannelIo.h"
 #include "Gauge.h"
+#include "PageControl.h"
 #include "ProfileFile.h"
 #include "QtDialogs.h"
 #include "RadioGroup.h"
@@ -264,7 +265,7 @@ void TDravikATProg::FormShow() {
 
     PanelUPDI->hide();
     PageControlPrg->setCurrentIndex(2);
-    ViewPageCtrl->setTabVisible(ViewPageCtrl->indexOf(TabSheetUsrSig), false);
+    SetPageVisible(ViewPageCtrl, ViewPageCtrl->indexOf(TabSheetUsrSig), false);
 
     std::fill(ctx_.EepromImage.begin(), ctx_.EepromImage.end(), std::uint8_t(0xFF));
     if (hooks_.ShowUserSignature) hooks_.ShowUserSignature();
@@ -323,8 +324,9 @@ bool TDravikATProg::eventFilter(QObject* watched, QEvent* event) {
         auto* w = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
         const bool receiver = focus ? w == focus : w == this;
-        if (receiver && w->window() == this && !QApplication::activeModalWidget())
-            FormKeyPress(*static_cast<QKeyEvent*>(event));
+        if (receiver && w->window() == this && !QApplication::activeModalWidget() &&
+            FormKeyPress(*static_cast<QKeyEvent*>(event)))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -75,8 +75,9 @@ public:
     StartupHooks& Hooks() { return hooks_; }
 
     // The window's key preview: every key press in the window, once, before
-    // the focused control gets it. The key is never consumed.
-    std::function<void(QKeyEvent&)> FormKeyPress;
+    // the focused control gets it. True uses the key up: the control then
+    // never gets it.
+    std::function<bool(QKeyEvent&)> FormKeyPress;
 
     DvtContext& Context() { return ctx_; }
     IDialogs& Dialogs() { return dialogs_; }

@@ -124,21 +124,23 @@ public:
         a->setObjectName(name);
         if (separator) a->setSeparator(true);
         if (auto* m = qobject_cast<QMenu*>(menu)) m->setSeparatorsCollapsible(true);
+        QShortcut* sc = nullptr;
         if (!shortcut.isEmpty()) {
-            if (hidden) {
-                // A hidden action is disabled with its shortcut, but a hidden
-                // menu item still answers its key here.
-                auto* sc = new QShortcut(shortcut, &w_);
-                sc->setObjectName(QString(name) + "Shortcut");
-                sc->setContext(Qt::WindowShortcut);
-                QObject::connect(sc, &QShortcut::activated, a, [a] { emit a->triggered(false); });
-            } else {
-                a->setShortcut(shortcut);
-                a->setShortcutContext(Qt::WindowShortcut);
-            }
+            a->setShortcut(shortcut);
+            a->setShortcutContext(Qt::WindowShortcut);
+            // A hidden action is disabled with its shortcut, but a hidden menu
+            // item still answers its key here: the window answers it while the
+            // item is hidden, at start or by a family set-up later. Never both
+            // at once, or Qt would see an ambiguous key and run neither.
+            sc = new QShortcut(shortcut, &w_);
+            sc->setObjectName(QString(name) + "Shortcut");
+            sc->setContext(Qt::WindowShortcut);
+            QObject::connect(sc, &QShortcut::activated, a, [a] { a->trigger(); });
+            QObject::connect(a, &QAction::visibleChanged, sc, [a, sc] { sc->setEnabled(!a->isVisible()); });
         }
         menu->addAction(a);
         a->setVisible(!hidden);
+        if (sc) sc->setEnabled(!a->isVisible());
         w_.Register(a, ComponentKind::MenuItem);
         return a;
     }
@@ -291,10 +293,10 @@ void TDravikATProg::BuildChipPage() {
         const int y = 4 + 26 * i;
         const QByteArray devName = "SpdBtnDev" + QByteArray::number(i + 1);
         *devs[i] = b.SpeedButton(page, devName.constData(), QString("设备%1").arg(i + 1), QString(),
-                                 QRect(4, y, 64, 24));
+                                 QRect(4, y, 76, 24));
         (*devs[i])->setEnabled(false);
         const QByteArray gaugeName = "Gauge" + QByteArray::number(i + 1);
-        *gauges[i] = b.Place(new TGauge(page), gaugeName.constData(), QRect(72, y + 3, 284, 18));
+        *gauges[i] = b.Place(new TGauge(page), gaugeName.constData(), QRect(84, y + 3, 272, 18));
         (*gauges[i])->setEnabled(false);
         Register(*gauges[i], ComponentKind::Untranslated);
     }
@@ -396,8 +398,8 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
         (this->*r.label)->setHidden(r.hidden);
         (this->*r.edit)->setHidden(r.hidden);
     }
-    LabelDevAddr = b.Label(g, "LabelDevAddr", "Device Addrss: ", QRect(8, 128, 96, 20));
-    EditDevAdr = b.Edit(g, "EditDevAdr", "0x00", QRect(104, 126, 60, 22));
+    LabelDevAddr = b.Label(g, "LabelDevAddr", "Device Addrss: ", QRect(8, 128, 112, 20));
+    EditDevAdr = b.Edit(g, "EditDevAdr", "0x00", QRect(120, 126, 60, 22));
     LabelDevAddr->hide();
     EditDevAdr->hide();
     BitBtnCFG = b.Place(new QPushButton("Configuration Setting", g), "BitBtnCFG", QRect(264, 124, 212, 28));
@@ -406,7 +408,8 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
 
     EnWrtEep = b.Check(g, "EnWrtEep", "允许写EEP数据", QRect(8, 160, 250, 20));
     RadioGpVolt = b.Radio(g, "RadioGpVolt", " 接口电平 ", {"3.3V", "5.0V"}, 2, 0, QRect(264, 152, 212, 42));
-    ChkBoxEnVPP = b.Check(g, "ChkBoxEnVPP", "使用12V高电压烧写模式     ", QRect(8, 182, 210, 20));
+    // Up to the voltage group, for "Use 12V High-Voltage Programming".
+    ChkBoxEnVPP = b.Check(g, "ChkBoxEnVPP", "使用12V高电压烧写模式     ", QRect(8, 182, 254, 20));
     ChkBoxEnVPP->hide();
     ChkBoxUpdiOPulUP = b.Check(g, "ChkBoxUpdiOPulUP", "Disable UPDI Pull-UP ", QRect(8, 182, 210, 20));
     ChkBoxUpdiOPulUP->hide();
@@ -426,7 +429,7 @@ void TDravikATProg::BuildChipGroup(QWidget* page) {
     ChkBoxSAMSecu = b.Check(SAMLockPanel, "ChkBoxSAMSecu", "Set Security bit(Protection)", QRect(4, 2, 200, 20));
     ChkBoxErsUsr =
         b.Check(SAMLockPanel, "ChkBoxErsUsr", "Enable Erase/Programming User Row", QRect(4, 26, 250, 20));
-    ChkBoxNVM1 = b.Check(SAMLockPanel, "ChkBoxNVM1", "Set Boot on Flash(Default on ROM)", QRect(260, 2, 212, 20));
+    ChkBoxNVM1 = b.Check(SAMLockPanel, "ChkBoxNVM1", "Set Boot on Flash(Default on ROM)", QRect(222, 2, 252, 20));
     SAMLockPanel->hide();
 
     PanelUPDI = b.Panel(g, "PanelUPDI", panelArea);
@@ -483,7 +486,7 @@ void TDravikATProg::BuildProgControl(QWidget* page) {
     SpinEditVddTim = b.Spin(p, "SpinEditVddTim", 30, 2000, 10, 100, QRect(166, 6, 76, 22));
     ChkBoxVDD = b.Check(p, "ChkBoxVDD", "编程完成后关闭电源输出", QRect(6, 34, 240, 20), true);
     RadioGrpRST = b.Radio(p, "RadioGrpRST", "复位信号（RESET）", {"关闭输出(高阻)", "输出常低电平", "输出复位后关闭"},
-                          1, 1, QRect(250, 2, 210, 104));
+                          1, 1, QRect(246, 2, 218, 104));
     LabelClkSpd = b.Label(p, "LabelClkSpd", "SCLK速度选择(KHZ)：     ", QRect(6, 60, 160, 20));
     SpinEditSclkTim = b.Spin(p, "SpinEditSclkTim", 50, 4000, 50, 300, QRect(166, 58, 76, 22));
     ComBoxPDISpd = b.Place(new QComboBox(p), "ComBoxPDISpd", QRect(6, 86, 236, 22));

@@ -9,6 +9,7 @@
 
 #include "DravikT3xMain.h"
 #include "HexViewModel.h"
+#include "PageControl.h"
 #include "StatusBarPanels.h"
 
 namespace dvt {
@@ -41,7 +42,7 @@ void TFileCommandsUi::ShowHexView(HexViewId view, std::span<const std::uint8_t> 
 }
 
 void TFileCommandsUi::SetEepromPageVisible(bool visible) {
-    w_.ViewPageCtrl->setTabVisible(w_.ViewPageCtrl->indexOf(w_.TabSheetEEP), visible);
+    SetPageVisible(w_.ViewPageCtrl, w_.ViewPageCtrl->indexOf(w_.TabSheetEEP), visible);
 }
 
 void TFileCommandsUi::SetEepromBoxes(bool ticked) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "DravikT3xMain.h"
+#include "PageControl.h"
 #include "RadioGroup.h"
 
 namespace dvt {
@@ -44,7 +45,7 @@ void TFormControls::SetVisible(const std::string& name, bool visible) {
     if (auto* a = qobject_cast<QAction*>(o)) {
         a->setVisible(visible);
     } else if (auto* widget = qobject_cast<QWidget*>(o)) {
-        if (QTabWidget* tabs = TabsOf(widget)) tabs->setTabVisible(tabs->indexOf(widget), visible);
+        if (QTabWidget* tabs = TabsOf(widget)) SetPageVisible(tabs, tabs->indexOf(widget), visible);
         else widget->setVisible(visible);
     }
 }

@@ -25,6 +25,7 @@
 #include "FileCommandsUi.h"
 #include "FormControlsUi.h"
 #include "NumberText.h"
+#include "PageControl.h"
 #include "Gauge.h"
 #include "MessageTexts.h"
 #include "ProgConfig.h"
@@ -67,7 +68,7 @@ IComm* TMainWindowHosts::Comm(int n) { return comms_.at(std::size_t(n - 1)); }
 IGauge* TMainWindowHosts::Gauge(int n) { return w_.GaugeOf(n); }
 
 void TMainWindowHosts::SetEepromPageVisible(bool visible) {
-    w_.ViewPageCtrl->setTabVisible(w_.ViewPageCtrl->indexOf(w_.TabSheetEEP), visible);
+    SetPageVisible(w_.ViewPageCtrl, w_.ViewPageCtrl->indexOf(w_.TabSheetEEP), visible);
 }
 
 void TMainWindowHosts::SetEnWrtEepEnabled(bool enabled) { w_.EnWrtEep->setEnabled(enabled); }

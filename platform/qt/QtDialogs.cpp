@@ -6,6 +6,15 @@
 
 namespace dvt {
 
+namespace {
+// A box raised while a dialog is open belongs over that dialog, not behind it
+// over the main window.
+QWidget* OwnerOf(QWidget* parent) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : parent;
+}
+}  // namespace
+
 MsgResult QtDialogs::MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
                                 MsgButtons buttons) {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -24,7 +33,7 @@ MsgResult QtDialogs::MessageBox(MsgKind kind, const std::string& caption, const 
     case MsgButtons::YesNoCancel: std = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     case MsgButtons::YesAbort: std = QMessageBox::Yes | QMessageBox::Abort; break;
     }
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), std, parent_);
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), std, OwnerOf(parent_));
     // Texts come from files and units: never let Qt read them as rich text.
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
@@ -43,7 +52,7 @@ MsgResult QtDialogs::MessageBox(MsgKind kind, const std::string& caption, const 
 
 std::string QtDialogs::FileName(bool save, const std::string& title, const std::string& filter,
                                 const std::string& defaultSuffix) {
-    QFileDialog dlg(parent_, QString::fromStdString(title), QString(), QString::fromStdString(filter));
+    QFileDialog dlg(OwnerOf(parent_), QString::fromStdString(title), QString(), QString::fromStdString(filter));
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!defaultSuffix.empty()) dlg.setDefaultSuffix(QString::fromStdString(defaultSuffix));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,12 @@ protected:
             return true;
         };
         W().DevButton->click();
+    }
+    // Runs fn inside the event loop of the modal dialog about to open, once
+    // the dialog has settled: what its showing posted has run by then.
+    void WhenDialogSettles(std::function<void()> fn) {
+        QMetaObject::invokeMethod(
+            &W(), [this, fn] { QMetaObject::invokeMethod(&W(), fn, Qt::QueuedConnection); }, Qt::QueuedConnection);
     }
     int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     int LogCount(const QString& part) {

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,18 +278,52 @@ protected:
     }
 };
 
-TEST_F(KeyPreview, SpaceOrEnterStartsTheAutomaticRunOnceAndTheEditStillGetsTheKey) {
+// On a box or a button the key starts the run and nothing else: the box
+// keeps its tick and the button's own command does not run.
+TEST_F(KeyPreview, SpaceOrEnterStartsTheAutomaticRunOnceAndIsUsedUp) {
+    Choose("ATmega328P");
+    QSignalSpy progButton(W().SpdBtnProg, &QToolButton::clicked);
+    QSignalSpy verifyButton(W().SpdBtnVerify, &QToolButton::clicked);
+    const bool eep = W().EnWrtEep->isChecked();
+    const bool poll = W().CheckBoxPoll->isChecked();
+    QWidget* targets[] = {W().EnWrtEep, W().SpdBtnProg, W().SpdBtnVerify, W().PanelBtns, W().InfoMemo,
+                          W().MCUNameEdit, W().CheckBoxPoll};
+    int want = 0;
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        if (!target->isVisibleTo(&W())) W().PageControlPrg->setCurrentWidget(W().TabSheetTim);
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(target, k);
+            EXPECT_EQ(autoRuns, ++want);
+        }
+    }
+    EXPECT_EQ(programs, 0);
+    EXPECT_EQ(progButton.count(), 0);
+    EXPECT_EQ(verifyButton.count(), 0);
+    EXPECT_EQ(W().EnWrtEep->isChecked(), eep);
+    EXPECT_EQ(W().CheckBoxPoll->isChecked(), poll);
+}
+
+// In a text field Space and Enter do their usual job and start nothing.
+TEST_F(KeyPreview, TextFieldsKeepSpaceAndEnter) {
     Choose("ATmega328P");
     W().EditFuseLo->clear();
-    W().EditFuseLo->setFocus();
-    QTest::keyClick(W().EditFuseLo, Qt::Key_Space);
-    EXPECT_EQ(autoRuns, 1);
-    QTest::keyClick(W().EditFuseLo, Qt::Key_Return);
-    QTest::keyClick(W().EditFuseLo, Qt::Key_Enter);
-    QTest::keyClick(W().EditFuseLo, Qt::Key_A);
-    EXPECT_EQ(autoRuns, 3);
+    W().PageControlPrg->setCurrentWidget(W().TabSheetTim);
+    QWidget* fields[] = {W().EditFuseLo, W().SpinEditPollF, W().ComboBoxCOM};
+    for (QWidget* field : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus();
+        ASSERT_TRUE(TakesTypedKeys(QApplication::focusWidget()));
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(QApplication::focusWidget(), k);
+    }
+    EXPECT_EQ(autoRuns, 0);
     EXPECT_EQ(programs, 0);
-    EXPECT_EQ(W().EditFuseLo->text(), " a");
+    EXPECT_EQ(W().EditFuseLo->text(), " ");
+    // A read-only edit types nothing: there the key still starts the run.
+    EXPECT_FALSE(TakesTypedKeys(W().MCUNameEdit));
+    EXPECT_FALSE(TakesTypedKeys(W().InfoMemo));
 }
 
 TEST_F(KeyPreview, TouchControllersProgramInstead) {
@@ -317,8 +353,8 @@ TEST_F(ChipChoice, TheKeyPreviewPressesTheAutomaticButton) {
     W().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
     QSignalSpy pressed(W().AutoSpdBtnX, &QToolButton::clicked);
-    W().EditFuseLo->setFocus();
-    QTest::keyClick(W().EditFuseLo, Qt::Key_Space);
+    W().PanelBtns->setFocus();
+    QTest::keyClick(W().PanelBtns, Qt::Key_Space);
     EXPECT_EQ(pressed.count(), 1);
 }
 

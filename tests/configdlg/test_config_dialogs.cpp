@@ -14,6 +14,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <map>
 
@@ -65,7 +70,7 @@ protected:
     // operator does in it; the dialog must be closed by then.
     void OpenAndDo(std::function<void(TConfigDialog&)> operate) {
         bool ran = false;
-        QTimer::singleShot(0, &W(), [&] {
+        WhenDialogSettles([&] {
             auto* form = qobject_cast<TConfigDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             ran = true;
@@ -321,6 +326,52 @@ TEST_F(ConfigDialogs, SpienChoiceWarnsOnlyWhereBound) {
     }
 }
 
+// The warning of a showing comes once the dialog stands on the screen at its
+// full size, over it: raised inside the showing, it left the dialog a
+// 100x30 sliver behind the box.
+TEST_F(ConfigDialogs, SpienWarningComesOverTheDialogAtItsFullSize) {
+    for (Edition e : {Edition::English, Edition::Chinese}) {
+        Start(e, false);
+        for (ConfigDialog d : {ConfigDialog::Cfg03ATmg48x, ConfigDialog::Cfg05Atmg164x, ConfigDialog::Cfg07Atmg165x,
+                               ConfigDialog::Cfg11AtmgXxU2, ConfigDialog::Cfg13ATmgXxM1, ConfigDialog::Cfg00Atmg8x,
+                               ConfigDialog::Cfg09Atmg16x}) {
+            for (const std::string& chip : {Chips().first.at(d), std::string("ATmega328P")}) {
+                if (chip == "ATmega328P" && d != ConfigDialog::Cfg03ATmg48x) continue;
+                SCOPED_TRACE(chip);
+                Choose(chip);
+                QSize full, least;
+                Type(0xFF, 0x62, 0xDF, 0xFF);  // SPIEN programmed: no warning
+                OpenAndDo([&](TConfigDialog& f) {
+                    full = f.size();
+                    least = f.minimumSizeHint();
+                });
+                ASSERT_TRUE(full.isValid());
+                EXPECT_EQ(full.expandedTo(least), full);
+
+                Type(0xFF, 0x62, 0xFF, 0xFF);
+                dialogs.shown.clear();
+                bool onScreen = false, over = false;
+                QSize atWarning;
+                dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
+                    auto* form = program->ConfigForm(d);
+                    onScreen = form->isVisible() && form->windowHandle() && form->windowHandle()->isVisible();
+                    over = QApplication::activeModalWidget() == form;
+                    atWarning = form->size();
+                };
+                QSize after;
+                OpenAndDo([&](TConfigDialog& f) { after = f.size(); });
+                dialogs.whileOpen = nullptr;
+                EXPECT_EQ(Warnings(), 1);
+                EXPECT_TRUE(onScreen);
+                EXPECT_TRUE(over);
+                EXPECT_EQ(atWarning, full);
+                EXPECT_EQ(after, full);
+            }
+        }
+        program.reset();
+    }
+}
+
 // A calibration address that is not a number: the error names the text, the
 // dialog stays open and nothing is stored.
 TEST_F(ConfigDialogs, BadCalibrationAddressKeepsTheDialogOpen) {
@@ -376,6 +427,58 @@ TEST_F(ConfigDialogs, PagesAsTheChipAsks) {
         OpenAndDo([ext](TConfigDialog& f) {
             EXPECT_EQ(f.Pages()->isTabVisible(1), ext);
             EXPECT_FALSE(f.findChild<TRadioGroup*>("RdoRgpFHB5")->isEnabled());
+        });
+    }
+}
+
+// A page the chip hides is out of reach: Ctrl+Tab, Ctrl+Shift+Tab and the
+// tab bar's keys pass over it (the ATmega16 dialog once showed the hidden
+// "Extended Fuse Byte" page with live controls).
+TEST_F(ConfigDialogs, HiddenPagesAreOutOfReachOfTheKeys) {
+    Start(Edition::English, false);
+    struct Case {
+        ConfigDialog d;
+        std::function<void()> hide;  // what makes the chip hide a page
+    };
+    const Case cases[] = {
+        {ConfigDialog::Cfg09Atmg16x, [this] { S().ChipFlags &= std::uint8_t(~1u); }},
+        {ConfigDialog::CfgATtinyXx, [this] { S().ChipFlags &= std::uint8_t(~1u); }},
+        {ConfigDialog::CfgATMegaXx, [this] {
+             S().ChipFlags &= std::uint8_t(~1u);
+             S().Fuse8 = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string& chip = Chips().first.at(c.d);
+        SCOPED_TRACE(chip);
+        Choose(chip);
+        c.hide();
+        OpenAndDo([&](TConfigDialog& f) {
+            QTabWidget* tabs = f.Pages();
+            int hidden = 0;
+            for (int i = 0; i < tabs->count(); ++i) hidden += tabs->isTabVisible(i) ? 0 : 1;
+            ASSERT_GT(hidden, 0);
+            for (QWidget* c : tabs->currentWidget()->findChildren<QWidget*>())
+                if ((c->focusPolicy() & Qt::TabFocus) && c->isVisibleTo(&f) && c->isEnabled()) {
+                    c->setFocus();
+                    break;
+                }
+            ASSERT_TRUE(tabs->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+            for (int i = 0; i < 2 * tabs->count(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+                EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex())) << "Ctrl+Tab reached " << tabs->currentIndex();
+            }
+            for (int i = 0; i < 2 * tabs->count(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex())) << "Ctrl+Shift+Tab reached " << tabs->currentIndex();
+            }
+            tabs->tabBar()->setFocus();
+            for (int i = 0; i < 2 * tabs->count(); ++i) {
+                QTest::keyClick(tabs->tabBar(), i < tabs->count() ? Qt::Key_Right : Qt::Key_Left);
+                EXPECT_TRUE(tabs->isTabVisible(tabs->currentIndex())) << "the arrows reached " << tabs->currentIndex();
+            }
+            for (int i = 0; i < tabs->count(); ++i)
+                if (!tabs->isTabVisible(i)) EXPECT_FALSE(tabs->tabBar()->isTabEnabled(i));
         });
     }
 }
@@ -537,7 +640,7 @@ class LockRegionDialogs : public ConfigDialogs {
 protected:
     void OpenGrid(ConfigDialog d, std::function<void(TLockRegionDialog&)> operate) {
         bool ran = false;
-        QTimer::singleShot(0, &W(), [&] {
+        WhenDialogSettles([&] {
             auto* form = qobject_cast<TLockRegionDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             EXPECT_EQ(form, program->LockRegionForm(d));
@@ -548,9 +651,16 @@ protected:
         W().BitBtnCFG->click();
         EXPECT_TRUE(ran);
     }
+    // Cells by the grid's own coordinates: row and column 0 are the fixed
+    // header row and column.
     static void DoubleClick(TLockRegionDialog& f, int column, int row) {
-        f.Grid()->setCurrentCell(row, column);
+        f.Grid()->setCurrentCell(row - 1, column - 1);
         f.LockBitsSetDblClick();
+    }
+    static QString Cell(TLockRegionDialog& f, int column, int row) {
+        if (row == 0) return f.Grid()->horizontalHeaderItem(column - 1)->text();
+        if (column == 0) return f.Grid()->verticalHeaderItem(row - 1)->text();
+        return f.Grid()->item(row - 1, column - 1)->text();
     }
 };
 
@@ -563,17 +673,17 @@ TEST_F(LockRegionDialogs, GridEditsACopyThatOkStores) {
     Ctx().LockRegionBits.fill(0);
     OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
         EXPECT_EQ(f.windowTitle().toStdString(), W().MCUNameEdit->text().toStdString() + " Configure Setting");
-        EXPECT_EQ(f.Grid()->rowCount(), 17);
-        EXPECT_EQ(f.Grid()->item(16, 0)->text(), "Lock B15");
-        EXPECT_EQ(f.Grid()->item(0, 6)->text(), "b5");
+        EXPECT_EQ(f.Grid()->rowCount(), 16);
+        EXPECT_EQ(Cell(f, 0, 16), "Lock B15");
+        EXPECT_EQ(Cell(f, 6, 0), "b5");
         DoubleClick(f, 6, 4);
-        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "Lock");
+        EXPECT_EQ(Cell(f, 6, 4), "Lock");
         f.BtnLockClick();
         f.CancelButton()->click();
     });
     for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0) << "Cancel keeps the bits";
     OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
-        EXPECT_EQ(f.Grid()->item(4, 6)->text(), "UnLock");
+        EXPECT_EQ(Cell(f, 6, 4), "UnLock");
         DoubleClick(f, 6, 4);
         f.OkButton()->click();
     });
@@ -587,7 +697,7 @@ TEST_F(LockRegionDialogs, LockAllCoversEveryByteOnOk) {
     Choose(chip);
     S().FlashSize = 512;
     OpenGrid(ConfigDialog::SAMG5xCfg, [&](TLockRegionDialog& f) {
-        EXPECT_EQ(f.Grid()->rowCount(), 9);
+        EXPECT_EQ(f.Grid()->rowCount(), 8);
         f.BtnLockClick();
         f.OkButton()->click();
     });
@@ -597,6 +707,94 @@ TEST_F(LockRegionDialogs, LockAllCoversEveryByteOnOk) {
         f.OkButton()->click();
     });
     for (std::uint8_t b : Ctx().LockRegionBits) EXPECT_EQ(b, 0x00);
+}
+
+// Enter confirms what is shown: OK is the default, and neither "Lock ALL" nor
+// "Unlock ALL" turns into one with the focus ("Lock ALL" once locked every
+// region). A focused Cancel still cancels.
+TEST_F(LockRegionDialogs, EnterConfirmsWithOk) {
+    Start(Edition::English, false);
+    for (ConfigDialog d : {ConfigDialog::SAM4SxCfg, ConfigDialog::SAMG5xCfg}) {
+        Choose(FirstChipOf(d));
+        for (const char* focus : {"", "LockBitsSet", "BtnLock", "BtnUnLock", "BitBtnCancel", "BitBtnOK"}) {
+            SCOPED_TRACE(std::string(ConfigDialogClassName(d)) + " focus on " + focus);
+            Ctx().LockRegionBits.fill(0);
+            Ctx().LockRegionBits[1] = 0x24;
+            const auto before = Ctx().LockRegionBits;
+            OpenGrid(d, [&](TLockRegionDialog& f) {
+                EXPECT_TRUE(f.OkButton()->isDefault());
+                for (const char* all : {"BtnLock", "BtnUnLock"}) {
+                    auto* b = f.findChild<QPushButton*>(all);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_FALSE(b->isDefault() || b->autoDefault()) << all;
+                }
+                if (*focus) f.findChild<QWidget*>(focus)->setFocus();
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Return);
+                EXPECT_FALSE(f.isVisible());
+                EXPECT_EQ(f.result(), std::string(focus) == "BitBtnCancel" ? QDialog::Rejected : QDialog::Accepted);
+            });
+            EXPECT_EQ(Ctx().LockRegionBits, before);
+        }
+    }
+}
+
+// The header row (b0..b7) and column (Lock Bxx) are fixed: they stand outside
+// the scrolling cells and no click selects them; the grid shows as many rows
+// as the screen has room for.
+TEST_F(LockRegionDialogs, FixedHeadersAndRowsAsTheScreenAllows) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAM4SxCfg));
+    for (int flash : {2048, 512, 128}) {
+        S().FlashSize = std::uint16_t(flash);
+        OpenGrid(ConfigDialog::SAM4SxCfg, [&](TLockRegionDialog& f) {
+            QTableWidget* g = f.Grid();
+            const int rows = flash / 64;
+            ASSERT_EQ(g->rowCount(), rows);
+            ASSERT_EQ(g->columnCount(), 8);
+            for (QHeaderView* h : {g->horizontalHeader(), g->verticalHeader()}) {
+                EXPECT_TRUE(h->isVisibleTo(&f));
+                EXPECT_FALSE(h->sectionsClickable());
+            }
+            EXPECT_FALSE(g->isCornerButtonEnabled());
+            // Outside the viewport: the cells scroll under them.
+            EXPECT_LE(g->horizontalHeader()->geometry().bottom(), g->viewport()->geometry().top());
+            EXPECT_LE(g->verticalHeader()->geometry().right(), g->viewport()->geometry().left());
+            QTest::mouseClick(g->verticalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(5, g->verticalHeader()->sectionViewportPosition(0) + 5));
+            QTest::mouseClick(g->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(g->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
+            EXPECT_TRUE(g->selectedItems().isEmpty());
+            // Every row when they fit, else well over eight.
+            const int shown = g->viewport()->height() / g->verticalHeader()->defaultSectionSize();
+            EXPECT_GE(shown, std::min(rows, 9));
+            // Every column without scrolling sideways, every row name whole.
+            EXPECT_GE(g->viewport()->width(), 8 * g->horizontalHeader()->defaultSectionSize());
+            const QFontMetrics fm(g->verticalHeader()->font());
+            EXPECT_GT(g->verticalHeader()->width(), fm.horizontalAdvance("Lock B31"));
+        });
+    }
+}
+
+// The SAM4L dialog's "Lock ALL" does not take Enter with the focus either.
+TEST_F(ConfigDialogs, EnterWithTheFocusOnLockAllConfirmsWithOk) {
+    Start(Edition::English, false);
+    Choose(FirstChipOf(ConfigDialog::SAM4LxCfg));
+    S().FuseLow = 0xFE;
+    S().FuseHigh = 0xFF;
+    OpenAndDo([&](TConfigDialog& f) {
+        EXPECT_TRUE(f.OkButton()->isDefault());
+        for (const char* all : {"BtnLock", "BtnUnLock"}) {
+            auto* b = f.findChild<QPushButton*>(all);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(b->isDefault() || b->autoDefault()) << all;
+        }
+        f.findChild<QPushButton*>("BtnLock")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    });
+    EXPECT_EQ(S().FuseLow, 0xFE);
+    EXPECT_EQ(S().FuseHigh, 0xFF);
 }
 
 TEST_F(ConfigDialogs, Sam4lLockAllThenCancelKeepsTheLockBytes) {

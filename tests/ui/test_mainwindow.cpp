@@ -286,24 +286,35 @@ TEST_F(Controls, HiddenProjectItemsStillAnswerTheirShortcuts) {
     EXPECT_EQ(save.count(), 1);
 }
 
-TEST_F(Controls, KeyPreviewSeesEachKeyOnceAndTheControlStillGetsIt) {
+TEST_F(Controls, KeyPreviewSeesEachKeyOnceAndAUsedKeyGoesNoFurther) {
     Shown();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     std::vector<int> keys;
-    w->FormKeyPress = [&](QKeyEvent& e) { keys.push_back(e.key()); };
+    bool use = false;
+    w->FormKeyPress = [&](QKeyEvent& e) {
+        keys.push_back(e.key());
+        return use;
+    };
     w->EditFuseLo->clear();
     w->EditFuseLo->setFocus();
     QTest::keyClick(w->EditFuseLo, Qt::Key_Space);
     QTest::keyClick(w->EditFuseLo, Qt::Key_Return);
     EXPECT_EQ(keys, (std::vector<int>{Qt::Key_Space, Qt::Key_Return}));
     EXPECT_EQ(w->EditFuseLo->text(), " ");
+    use = true;
+    QTest::keyClick(w->EditFuseLo, Qt::Key_A);
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(w->EditFuseLo->text(), " ");
 }
 
 TEST_F(Controls, KeyPreviewIsQuietWhileAModalDialogIsOpen) {
     Shown();
     int calls = 0;
-    w->FormKeyPress = [&](QKeyEvent&) { ++calls; };
+    w->FormKeyPress = [&](QKeyEvent&) {
+        ++calls;
+        return true;
+    };
     QDialog modal(w.get());
     auto* edit = new QLineEdit(&modal);
     QTimer::singleShot(0, &modal, [&] {

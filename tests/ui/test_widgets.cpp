@@ -44,6 +44,34 @@ TEST(Gauge, PaintsBlueOrRedUpToThePosition) {
     EXPECT_EQ(g.PercentDone(), 100);
 }
 
+// The percentage reads at 4.5:1 or better on the filled and on the empty part,
+// in blue and in red (grey text on red was 1.01:1).
+TEST(Gauge, PercentageContrastsWithBothParts) {
+    for (GaugeColor color : {GaugeColor::Blue, GaugeColor::Red}) {
+        for (int progress : {0, 100}) {
+            SCOPED_TRACE(std::string(color == GaugeColor::Red ? "red " : "blue ") + std::to_string(progress) + "%");
+            TGauge g;
+            g.resize(284, 18);
+            g.SetMaxValue(100);
+            g.SetForeColor(color);
+            g.SetProgress(progress);
+            const QColor background = progress ? TGauge::PaintColor(color) : TGauge::kEmptyColor;
+            EXPECT_GE(TGauge::ContrastRatio(TGauge::TextColorOn(background), background), 4.5);
+            const QImage img = g.grab().toImage();
+            const QRect text = g.fontMetrics()
+                                   .boundingRect(g.rect(), Qt::AlignCenter, QString::number(progress) + "%")
+                                   .intersected(g.rect().adjusted(2, 2, -2, -2));
+            double best = 1.0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    best = std::max(best, TGauge::ContrastRatio(QColor(img.pixel(x, y)), background));
+            EXPECT_GE(best, 4.5);
+        }
+    }
+    EXPECT_NEAR(TGauge::ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(TGauge::ContrastRatio(QColor(0x80, 0x80, 0x80), Qt::red), 1.0, 0.05);  // the old grey
+}
+
 TEST(RadioGroup, EveryIndexChangeClicksWhetherByCodeOrByTheUser) {
     TRadioGroup r("Reset", {"a", "b", "c"}, 1);
     QSignalSpy clicks(&r, &TRadioGroup::clicked);
