@@ -131,15 +131,18 @@ QToolButton* TDravikATProg::DevButtonOf(int channel) const {
 
 // ---- information log ----
 
-void TDravikATProg::AddInfo(const QString& text) {
-    InfoMemo->appendPlainText("> " + Now().toString("HH:mm:ss") + " " + text);
+// Every line reaches the log view through these two, cut to its bound.
+void TDravikATProg::AddInfo(const std::string& text) {
+    InfoMemo->appendPlainText("> " + Now().toString("HH:mm:ss") + " " + QString::fromStdString(BoundInfoLine(text)));
 }
 
-void TDravikATProg::AddInfoLine(const QString& text) { InfoMemo->appendPlainText(text); }
+void TDravikATProg::AddInfoLine(const std::string& text) {
+    InfoMemo->appendPlainText(QString::fromStdString(BoundInfoLine(text)));
+}
 
-void TDravikATProg::AddInfo(const std::string& text) { AddInfo(QString::fromStdString(text)); }
+void TDravikATProg::AddInfo(const QString& text) { AddInfo(text.toStdString()); }
 
-void TDravikATProg::AddInfoLine(const std::string& text) { AddInfoLine(QString::fromStdString(text)); }
+void TDravikATProg::AddInfoLine(const QString& text) { AddInfoLine(text.toStdString()); }
 
 QStringList TDravikATProg::InfoLines() const {
     const QString text = InfoMemo->toPlainText();
