@@ -1,6 +1,8 @@
 // A 2 MiB Intel HEX file loaded through LoadObjectFile until the flash view
 // has painted it (offscreen), the memory the 131,072-row view takes over the
-// empty one, and binary files of 6 GiB and 2 MiB loaded until shown.
+// empty one, binary files of 6 GiB and 2 MiB loaded until shown, and a touch
+// configuration file with a 1 MiB comment line loaded through the assembled
+// program until its log has been shown.
 #include <benchmark/benchmark.h>
 #include <vector>
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <fstream>
 #include <memory>
@@ -19,10 +23,15 @@
 #include <unistd.h>
 
 #include "AppPaths.h"
+#include "ChipChoice.h"
+#include "ChipSelectATx.h"
 #include "Dialogs.h"
 #include "DravikT3xMain.h"
 #include "FileCommandsUi.h"
 #include "HexViewModel.h"
+#include "PortDiscovery.h"
+#include "ProgramAssembly.h"
+#include "touch/TouchKit.h"
 
 namespace {
 
@@ -201,5 +210,54 @@ void BM_LoadBinaryAtTheDigestLimitUntilShown(benchmark::State& state) {
 BENCHMARK(BM_LoadSparse6GiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTwoMiBBinaryUntilShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBinaryAtTheDigestLimitUntilShown)->Unit(benchmark::kMillisecond);
+
+class NoPorts : public dvt::IPortLister {
+public:
+    std::vector<std::string> ListPorts() override { return {}; }
+};
+
+// The touch controller's ".xcfg" file with a comment line of state.range(0)
+// bytes (0: the plain file), loaded through the open button of the assembled
+// program, with the information log laid out and painted.
+void BM_TouchFileWithLongCommentLine(benchmark::State& state) {
+    QTemporaryDir out;
+    dvt::SetWritableDirForTests(out.path());
+    const std::string path = (out.path() + "/panel.xcfg").toStdString();
+    {
+        std::string text = touch_kit::XcfgFixture().text;
+        if (state.range(0) > 0) text.insert(text.find('\n') + 1, std::string(std::size_t(state.range(0)), 'c') + "\n");
+        std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    }
+    dvt::ScriptedDialogs dialogs;
+    NoPorts ports;
+    dvt::TProgram program(dvt::Edition::English, dialogs, ports);
+    dvt::TDravikATProg& w = program.MainWindow();
+    w.show();
+    QCoreApplication::processEvents();
+    program.ChipChoice().ShowChipSelect = [&program](std::string& chosen) {
+        const auto at = dvt::FindChip("mXT640T");
+        if (!at) return false;
+        dvt::ApplyChipChoice(program.Context(), at->Series, at->Index, "mXT640T");
+        chosen = "mXT640T";
+        return true;
+    };
+    w.DevButton->click();
+    w.ViewPageCtrl->setCurrentWidget(w.ChipSett);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        dialogs.fileNames = {path};
+        w.SpdBtnOpen->click();
+        QCoreApplication::processEvents();
+        w.InfoMemo->viewport()->repaint();
+        if (program.Context().TargetFileLoaded != 1) state.SkipWithError("the touch file did not load");
+        state.PauseTiming();
+        w.InfoMemo->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["file_KiB"] = double(QFile(QString::fromStdString(path)).size()) / 1024.0;
+    dvt::SetWritableDirForTests(QString());
+}
+BENCHMARK(BM_TouchFileWithLongCommentLine)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,8 @@ ChannelEngine::ChannelEngine(DvtContext& ctx, IInfoLog& log, IEngineHost& host, 
       delay_([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
 void ChannelEngine::EnumerateSerialPorts() {
-    ports_ = SortPortNames(lister_.ListPorts());
+    ports_ = lister_.ListPorts();
+    if (!lister_.InChannelOrder()) ports_ = SortPortNames(std::move(ports_));
     host_.ShowPortList(ports_, PortListShown(ports_));
 }
 

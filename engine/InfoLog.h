@@ -2,10 +2,19 @@
 // window implements it; tests record the lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dvt {
+
+// The longest line the log keeps. Laying out a line costs the log view far
+// more than its length, so a longer text (a file's line echoed, a language
+// text, a unit's name) is cut here, with the mark after it.
+inline constexpr std::size_t kMaxInfoLineBytes = 4096;
+inline constexpr std::string_view kInfoLineCutMark = " [... line cut]";
+std::string BoundInfoLine(std::string_view text);
 
 class IInfoLog {
 public:

@@ -16,6 +16,9 @@ class IPortLister {
 public:
     virtual ~IPortLister() = default;
     virtual std::vector<std::string> ListPorts() = 0;
+    // True when the list is already in channel order (ports named from
+    // outside); otherwise the search sorts it as the combo box does.
+    virtual bool InChannelOrder() const { return false; }
 };
 
 // Text order without regard to letter case, as the sorted combo box keeps its
@@ -24,7 +27,7 @@ std::vector<std::string> SortPortNames(std::vector<std::string> names);
 
 // The ports named in a list given from outside the program (the DVT_PORTS
 // environment variable): names separated by ',' or ':', blanks around them
-// dropped, empty names skipped.
+// dropped, empty names skipped. They take channels 1-4 in the order given.
 std::vector<std::string> ParsePortList(std::string_view text);
 inline constexpr const char* kPortListVariable = "DVT_PORTS";
 

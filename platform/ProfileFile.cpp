@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "TextCut.h"
+
 namespace dvt {
 
 namespace {
@@ -74,6 +76,7 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
         std::string_view value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
+        value = value.substr(0, Utf8CutPoint(value, kMaxValueBytes));
         section->emplace(key, std::string(value));  // the first of equal keys wins
     }
     return p;

@@ -3,9 +3,12 @@
 // two equal keys wins, blanks around key and value are trimmed, one pair of
 // matching surrounding quotes is removed, ';' and '%' and commas inside a value
 // are kept, there are no escapes, a line beginning with ';' is a comment, CR LF
-// and LF both end a line, and a UTF-8 byte-order mark is skipped.
+// and LF both end a line, and a UTF-8 byte-order mark is skipped. A value is
+// kept up to kMaxValueBytes (cut at a character boundary), as the profile
+// functions fill a caller's buffer of fixed size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,6 +23,8 @@ public:
     // larger than kMaxFileBytes gives an empty profile (not Loaded): every
     // read returns its default.
     static constexpr std::uint64_t kMaxFileBytes = 16u << 20;
+    // Far more than any caption, hint or message needs.
+    static constexpr std::size_t kMaxValueBytes = 8191;
     static ProfileFile FromFile(const std::string& path);
     static ProfileFile FromText(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 
 #include "About.h"
 #include "AppPaths.h"
@@ -132,15 +134,18 @@ QToolButton* TDravikATProg::DevButtonOf(int channel) const {
 
 // ---- information log ----
 
-void TDravikATProg::AddInfo(const QString& text) {
-    InfoMemo->appendPlainText("> " + Now().toString("HH:mm:ss") + " " + text);
+// Every line reaches the log view through these two, cut to its bound.
+void TDravikATProg::AddInfo(const std::string& text) {
+    InfoMemo->appendPlainText("> " + Now().toString("HH:mm:ss") + " " + QString::fromStdString(BoundInfoLine(text)));
 }
 
-void TDravikATProg::AddInfoLine(const QString& text) { InfoMemo->appendPlainText(text); }
+void TDravikATProg::AddInfoLine(const std::string& text) {
+    InfoMemo->appendPlainText(QString::fromStdString(BoundInfoLine(text)));
+}
 
-void TDravikATProg::AddInfo(const std::string& text) { AddInfo(QString::fromStdString(text)); }
+void TDravikATProg::AddInfo(const QString& text) { AddInfo(text.toStdString()); }
 
-void TDravikATProg::AddInfoLine(const std::string& text) { AddInfoLine(QString::fromStdString(text)); }
+void TDravikATProg::AddInfoLine(const QString& text) { AddInfoLine(text.toStdString()); }
 
 QStringList TDravikATProg::InfoLines() const {
     const QString text = InfoMemo->toPlainText();
@@ -361,11 +366,29 @@ int RunProgram(int argc, char** argv, Edition edition) {
     if (QScreen* s = QGuiApplication::primaryScreen())
         main.move(s->availableGeometry().center() - main.rect().center());
     main.show();
-    // For timing a whole start-up: quit as soon as the first show has run.
-    if (qEnvironmentVariableIsSet(kQuitAfterStartVariable))
-        QTimer::singleShot(0, &app, [&main, &app] {
-            if (main.StartupDone()) app.quit();
+    // For timing a whole start-up and for trying the README's lines: quit as
+    // soon as the first show has run and its device search has settled
+    // (every opened port's unit identified, or the probe's time passed), and
+    // say how many units were found.
+    if (qEnvironmentVariableIsSet(kQuitAfterStartVariable)) {
+        auto* poll = new QTimer(&app);
+        QElapsedTimer waited;
+        waited.start();
+        QObject::connect(poll, &QTimer::timeout, &app, [&main, &app, &program, waited] {
+            if (!main.StartupDone()) return;
+            const DvtContext& ctx = program.Context();
+            bool waiting = false;
+            for (int n = 1; n <= kChannelCount; ++n) {
+                const TChannel& c = ctx.Ch(n);
+                waiting = waiting || (c.Comm && c.Comm->Opened() && !c.Found);
+            }
+            if (waiting && waited.elapsed() < kSearchSettleMs) return;
+            std::printf("DevicesFound=%d\n", int(ctx.DevicesFound));
+            std::fflush(stdout);
+            app.quit();
         });
+        poll->start(1);
+    }
     return app.exec();
 }
 

@@ -253,9 +253,12 @@ private:
 // Shrinks the tab font of a page control until all its captions fit.
 void FitTabRow(QTabWidget* tabs);
 
-// Set in the environment, the program quits right after its start-up (for
-// the start-up benchmark); its value is not read.
+// Set in the environment, the program quits right after its start-up and
+// its device search, printing "DevicesFound=N" (for the start-up benchmark
+// and the README's test); its value is not read.
 inline constexpr const char* kQuitAfterStartVariable = "DVT_QUIT_AFTER_START";
+// How long that quit waits at most for the units of the opened ports.
+inline constexpr int kSearchSettleMs = 5000;
 
 // The program block of both editions: application title, the forms in their
 // creation order, the message loop.

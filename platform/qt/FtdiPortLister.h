@@ -17,11 +17,13 @@ public:
 };
 
 // The ports named from outside (DVT_PORTS), for trying the program with
-// simulated units: each name that is a character device and opens is listed.
+// simulated units: each name that is a character device and opens is listed,
+// in the order given, so that the k-th name is channel k.
 class NamedPortLister : public IPortLister {
 public:
     explicit NamedPortLister(std::vector<std::string> names) : names_(std::move(names)) {}
     std::vector<std::string> ListPorts() override;
+    bool InChannelOrder() const override { return true; }
 
 private:
     std::vector<std::string> names_;

@@ -67,6 +67,29 @@ TEST_F(TouchWindow, AnXcfgFileLoadsReportsAndIsExported) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// A file's long lines reach the log cut at its bound with the mark, and the
+// file loads as it would without them.
+TEST_F(TouchWindow, LongLinesOfATouchFileAreCutInTheLog) {
+    Choose("mXT640T");
+    const std::string mark(kInfoLineCutMark);
+    touch_kit::XcfgFixture fx;
+    std::string text = fx.text;
+    const std::string longComment(1u << 20, 'c');
+    text.insert(text.find("\n") + 1, longComment + "\n");
+    dialogs.fileNames = {Write("long.xcfg", text)};
+    W().SpdBtnOpen->click();
+    EXPECT_EQ(Ctx().TargetFileLoaded, 1);
+    EXPECT_EQ(LogCount("> Total 2 Object has been parsed."), 1);
+    EXPECT_EQ(LogCount(QString::fromStdString("    " + longComment.substr(0, kMaxInfoLineBytes - 4) + mark)), 1);
+
+    const std::string longFirst = "OBP_RAW" + std::string(200 * 1024, 'r');
+    dialogs.fileNames = {Write("long.raw", longFirst + "\n")};
+    W().SpdBtnOpen->click();
+    EXPECT_EQ(LogCount(QString::fromStdString("   " + longFirst.substr(0, kMaxInfoLineBytes - 3) + mark)), 1);
+    for (const QString& line : W().InfoLines())
+        EXPECT_LE(std::size_t(line.size()), 20 + kMaxInfoLineBytes + mark.size());
+}
+
 TEST_F(TouchWindow, AValueThatIsNotANumberShowsItsBoxAndLoadsNothing) {
     Choose("mXT640T");
     dialogs.fileNames = {Write("bad.xcfg", "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\n0 1 A=12a\n")};

@@ -2,6 +2,7 @@
 // controls and back, without widgets.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,11 +89,15 @@ TEST(ConfigModel, FifteenClassicTablesInCreationOrder) {
 
 // Load then OK without a change gives every byte back with only the forced
 // bits applied, for every value of every byte; the bytes not edited stay.
+// The expected record is built once per load and compared whole; the field
+// that differs is named only on a failure.
 TEST(ConfigModel, OkWithoutChangeKeepsEveryByteButTheForcedBits) {
     for (ConfigDialog d : ClassicAvrDialogsInCreationOrder()) {
         const CfgDialogTable& t = *ClassicAvrDialogTable(d);
         for (const CfgChipFacts& facts : AllVariants()) {
             const Forced forced = ForcedBits(d, facts);
+            std::array<std::uint32_t, kCfgByteCount> setBits{};
+            for (const auto& [b, bits] : forced.set) setBits[std::size_t(b)] = bits;
             ConfigDialogModel m(t);
             for (std::size_t b = 0; b < kCfgByteCount; ++b) {
                 const std::uint32_t limit = CfgByte(b) == CfgByte::Lock16 ? 0x10000 : 0x100;
@@ -102,14 +107,19 @@ TEST(ConfigModel, OkWithoutChangeKeepsEveryByteButTheForcedBits) {
                     in[b] = v;
                     m.Load(in, facts);
                     const auto out = m.Commit();
+                    bool same = !out.badNumber && out.written == forced.edits;
+                    for (std::size_t k = 0; same && k < kCfgByteCount; ++k) {
+                        if (!((forced.edits >> k) & 1u)) continue;
+                        const std::uint32_t want = (((forced.cleared >> k) & 1u) ? 0 : in[k]) | setBits[k];
+                        same = out.record[k] == want;
+                    }
+                    if (same) continue;
                     ASSERT_FALSE(out.badNumber);
                     for (std::size_t k = 0; k < kCfgByteCount; ++k) {
                         const bool edits = (forced.edits >> k) & 1u;
                         ASSERT_EQ(((out.written >> k) & 1u) != 0, edits) << Label(d, facts) << " field " << k;
                         if (!edits) continue;
-                        std::uint32_t want = in[k];
-                        if ((forced.cleared >> k) & 1u) want = 0;
-                        if (auto it = forced.set.find(CfgByte(k)); it != forced.set.end()) want |= it->second;
+                        const std::uint32_t want = (((forced.cleared >> k) & 1u) ? 0 : in[k]) | setBits[k];
                         ASSERT_EQ(out.record[k], want) << Label(d, facts) << " field " << CfgByteName(CfgByte(k))
                                                        << " loaded " << in[k];
                     }

@@ -76,5 +76,22 @@ TEST(ProfileFile, LongLinesAreNotCut) {
     EXPECT_EQ(p.ReadString("S", "k", ""), value);
 }
 
+// A value longer than the bound keeps its first kMaxValueBytes bytes, or
+// fewer where that would split a character; the lines after it still count.
+TEST(ProfileFile, ValuesBeyondTheBoundAreCutAtACharacterBoundary) {
+    constexpr std::size_t bound = ProfileFile::kMaxValueBytes;
+    const std::string ascii(1u << 20, 'a');
+    std::string chinese;
+    while (chinese.size() < bound + 100) chinese += "\xE4\xB8\xAD";  // three bytes a character
+    const std::string quoted = "\"" + std::string(bound + 1, 'q') + "\"";
+    const ProfileFile p = ProfileFile::FromText("[S]\nascii=" + ascii + "\nchinese=" + chinese + "\r\nquoted=" +
+                                                quoted + "\nexact=" + std::string(bound, 'e') + "\nafter=next\n");
+    EXPECT_EQ(p.ReadString("S", "ascii", ""), ascii.substr(0, bound));
+    EXPECT_EQ(p.ReadString("S", "chinese", ""), chinese.substr(0, bound / 3 * 3));
+    EXPECT_EQ(p.ReadString("S", "quoted", ""), std::string(bound, 'q'));
+    EXPECT_EQ(p.ReadString("S", "exact", ""), std::string(bound, 'e'));
+    EXPECT_EQ(p.ReadString("S", "after", ""), "next");
+}
+
 }  // namespace
 }  // namespace dvt

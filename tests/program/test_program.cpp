@@ -18,6 +18,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 #include "AppPaths.h"
@@ -303,6 +304,55 @@ TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
     EXPECT_TRUE(f.readAll().contains("Hello DravikT36 User!------"));
     sim.terminate();
     sim.waitForFinished(3000);
+}
+
+// The README's try-out: four units of the simunit program started with
+// --detach, the chip and file the README names, Auto ends blue on every
+// channel.
+TEST_F(ProgramTest, TheReadmesTryOutEndsBlueOnFourUnits) {
+    const QString pidFile = dir.filePath("simunit.pid");
+    QProcess sim;
+    sim.start(DVT_SIMUNIT, {"--units", "4", "--detach", pidFile});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QStringList paths = QString::fromUtf8(sim.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(paths.size(), 4);
+    QFile pf(pidFile);
+    ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
+    const qint64 pid = pf.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    struct StopUnits {
+        qint64 pid;
+        ~StopUnits() { ::kill(pid_t(pid), SIGTERM); }
+    } stop{pid};
+
+    qputenv(kPortListVariable, paths.join(',').toUtf8());
+    const std::unique_ptr<IPortLister> lister = MakeProgramPortLister();
+    qunsetenv(kPortListVariable);
+    {
+        TProgram program(Edition::English, dialogs, *lister);
+        program.SetDelay([](int) {});
+        DvtContext& ctx = program.Context();
+        TDravikATProg& w = program.MainWindow();
+        w.show();
+        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, 5000)) << w.InfoLines().join("\n").toStdString();
+        for (int n = 1; n <= 4; ++n) EXPECT_EQ(ctx.Ch(n).PortName, paths[n - 1].toStdString());
+
+        ChooseChip(program, "ATmega328P");
+        dialogs.fileNames = {DVT_TRYOUT_HEX};
+        w.SpdBtnOpen->click();
+        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+        w.AutoSpdBtnX->click();
+        auto busy = [&] { return ctx.Ch(1).Busy || ctx.Ch(2).Busy || ctx.Ch(3).Busy || ctx.Ch(4).Busy; };
+        ASSERT_TRUE(WaitFor(busy, 1000));
+        ASSERT_TRUE(WaitFor([&] { return !busy(); }, 20000));
+        for (int n = 1; n <= 4; ++n) {
+            EXPECT_EQ(w.GaugeOf(n)->ForeColor(), GaugeColor::Blue) << n << "\n" << w.InfoLines().join("\n").toStdString();
+            EXPECT_EQ(w.GaugeOf(n)->PercentDone(), 100) << n;
+        }
+        EXPECT_TRUE(dialogs.shown.empty());
+        w.close();
+    }
 }
 
 }  // namespace

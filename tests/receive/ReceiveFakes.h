@@ -49,7 +49,9 @@ public:
 class FakeLister : public IPortLister {
 public:
     std::vector<std::string> ports;
+    bool inChannelOrder = false;
     std::vector<std::string> ListPorts() override { return ports; }
+    bool InChannelOrder() const override { return inChannelOrder; }
 };
 
 inline void AddTestTexts(DvtContext& ctx) {

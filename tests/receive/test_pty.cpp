@@ -52,6 +52,25 @@ TEST(PtySearch, PortsNamedFromOutsideMustBeCharacterDevicesThatOpen) {
     EXPECT_TRUE(lister.ListPorts().empty());  // held by another program
 }
 
+// The k-th port named from outside is channel k whatever its text order:
+// units named by number, listed in reverse of their start.
+TEST(PtySearch, PortsNamedFromOutsideTakeChannelsInTheOrderGiven) {
+    PtyRig r(4);
+    for (int i = 0; i < 4; ++i) r.units[std::size_t(i)]->SetName("DravikT36-unit" + std::to_string(i + 1));
+    const std::vector<std::string> given(r.lister.ports.rbegin(), r.lister.ports.rend());
+    NamedPortLister named(given);
+    r.lister.ports = named.ListPorts();
+    r.lister.inChannelOrder = named.InChannelOrder();
+    ASSERT_EQ(r.lister.ports, given);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, 3000));
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(r.ctx.Ch(n).PortName, given[std::size_t(n - 1)]);
+        const std::string want = "Unit " + std::to_string(n) + " = DravikT36-unit" + std::to_string(5 - n);
+        EXPECT_EQ(std::count(r.log.lines.begin(), r.log.lines.end(), want), 1) << want;
+    }
+}
+
 TEST(PtySearch, SendsTheExactProbeAndIdentifiesTheUnit) {
     PtyRig r(1);
     r.engine.BitBtnFindDevClick();

@@ -50,6 +50,21 @@ TEST(DeviceSearch, ChannelsTakeThePortsInListOrder) {
     EXPECT_EQ(r.ctx.DevicesFound, 0);
 }
 
+// Ports named from outside keep their order: the k-th name is channel k,
+// also where text order would put /dev/pts/10 first.
+TEST(DeviceSearch, PortsNamedInChannelOrderAreNotSorted) {
+    EngineRig r;
+    r.lister.ports = {"/dev/pts/8", "/dev/pts/10", "/dev/pts/9", "/dev/pts/11", "/dev/pts/1"};
+    r.lister.inChannelOrder = true;
+    r.engine.BitBtnFindDevClick();
+    EXPECT_EQ(r.host.ports, r.lister.ports);
+    EXPECT_EQ(r.host.portShown, "/dev/pts/1");
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(r.ctx.Ch(n).PortName, r.lister.ports[std::size_t(n - 1)]);
+        EXPECT_EQ(r.comms[n - 1].opened, std::vector<std::string>{r.lister.ports[std::size_t(n - 1)]});
+    }
+}
+
 TEST(DeviceSearch, OnlyTheFirstFourPortsAreProbed) {
     EngineRig r;
     r.lister.ports = {"ttyUSB4", "ttyUSB0", "ttyUSB3", "ttyUSB1", "ttyUSB2"};

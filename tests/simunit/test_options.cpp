@@ -113,7 +113,7 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--units", "0"},         {"--units", "65"},         {"--units", "two"},     {"--units"},
         {"--unit", "3"},          {"--unit", "0"},           {"--fault", "93=nap"},  {"--fault"},
         {"--success", "07"},      {"--name", ""},            {"--frobnicate"},       {"extra"},
-        {"--units", "2", "--unit", "3", "--silent"},
+        {"--units", "2", "--unit", "3", "--silent"}, {"--detach"},  {"--detach", ""},
     };
     for (const auto& args : cases) {
         std::string error;
@@ -121,11 +121,13 @@ TEST(CommandLine, RefusesBadArguments) {
         EXPECT_FALSE(error.empty()) << args[0];
     }
     EXPECT_TRUE(Parse({"--help"})->help);
+    EXPECT_EQ(Parse({"--units", "4", "--detach", "units.pid"})->detachPidFile, "units.pid");
+    EXPECT_EQ(Parse({"--units", "4"})->detachPidFile, "");
 }
 
 TEST(CommandLine, UsageNamesEveryOptionAndAction) {
     const std::string u = UsageText();
-    for (const char* word : {"--units", "--unit", "--name", "--success", "--fault", "--silent", "--count-zero",
+    for (const char* word : {"--units", "--detach", "--unit", "--name", "--success", "--fault", "--silent", "--count-zero",
                              "--damaged", "--split", "--junk", "silent", "status:CODE", "badcheck", "badescape",
                              "statusonly", "short:N", "split[:N]", "delay:MS", "flipdata:OFFSET", "flipmem:OFFSET",
                              "unplug", "stray[:HEX]", "cut[:N]", "noise[:MS]"})

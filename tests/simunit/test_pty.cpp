@@ -228,6 +228,66 @@ TEST(SimunitProgram, StartsUnitsAndStopsOnSigterm) {
     std::fclose(f);
 }
 
+// A process that ended counts as ended whether or not it has been reaped
+// (the background units' parent is gone: reaping is up to the system).
+bool Running(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return false;
+    char stat[512] = {};
+    const std::size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+    std::fclose(f);
+    const std::string text(stat, n);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// With --detach the command returns once every port is open, its output
+// closed: the ports in unit order, the background process's id in the file;
+// that process answers until it is stopped by that id.
+TEST(SimunitProgram, DetachReturnsWithThePortsInUnitOrderAndAnswersUntilStopped) {
+    char dir[] = "/tmp/simunit_detach_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string pidFile = std::string(dir) + "/units.pid";
+    const std::string cmd = std::string("'") + SIMUNIT_PROGRAM + "' --units 3 --unit 2 --name 'DravikT36 second' --detach '" +
+                            pidFile + "'";
+    // popen's read ends only when every writer has closed the pipe: the
+    // background process must not keep it.
+    FILE* out = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    EXPECT_EQ(::pclose(out), 0);
+
+    pid_t pid = 0;
+    if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
+        long v = 0;
+        if (std::fscanf(f, "%ld", &v) == 1) pid = pid_t(v);
+        std::fclose(f);
+    }
+    ASSERT_GT(pid, 0);
+    std::vector<std::string> ports;
+    for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        ports.push_back(text.substr(at, nl - at));
+    ASSERT_EQ(ports.size(), 3u) << text;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        Port p(ports[i]);
+        ASSERT_TRUE(p.Ok()) << ports[i];
+        p.Send({0xA3, 0xA5, 0x35});
+        std::string name;
+        EXPECT_EQ(CheckIdentityAnswer(Unframe(p.Frame()), "DravikT36", 24, &name), 0);
+        EXPECT_EQ(name, i == 1 ? "DravikT36 second" : "DravikT36AT-SIM") << "unit " << i + 1;
+    }
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Running(pid) && Clock::now() < until) ::usleep(10000);
+    EXPECT_FALSE(Running(pid)) << "the units still run";
+    if (Running(pid)) ::kill(pid, SIGKILL);
+    std::remove(pidFile.c_str());
+    ::rmdir(dir);
+}
+
 TEST(SimunitProgram, RefusesABadCommandLine) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

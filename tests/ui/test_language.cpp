@@ -13,6 +13,9 @@
 #include <QTranslator>
 #include <set>
 
+#include "FormatText.h"
+#include "HugeLanguageFile.h"
+#include "MessageTexts.h"
 #include "ProfileFile.h"
 #include "RadioGroup.h"
 #include "StatusBarPanels.h"
@@ -234,6 +237,37 @@ TEST_P(ShippedLanguageFile, StartsTheWindowWithItsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ShippedLanguageFile, ::testing::Values("DravikT3x_CH.ini", "DravikT3x_EN.ini"));
+
+// A language file whose values hold a megabyte each starts the window with
+// the values cut at the reader's bound, and a log line made of such a text
+// is cut at the log's bound with its mark.
+TEST_F(Language, HugeValuesAreCutAndTheirLogLinesBounded) {
+    QFile shipped(QString(DVT_LANG_DIR) + "DravikT3x_EN.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    WriteLang("DravikT3x_EN.ini", HugeLanguageFile(shipped.readAll()));
+    SetMessageTextLoader(&LoadMessageTexts);
+    Shown(Edition::English);
+
+    const auto bound = int(ProfileFile::kMaxValueBytes);
+    EXPECT_EQ(w->SpdBtnProg->text().size(), bound);
+    EXPECT_TRUE(w->SpdBtnProg->text().startsWith("Program W"));
+    EXPECT_EQ(w->SpdBtnProg->toolTip().size(), bound);
+    EXPECT_EQ(w->MCUNameEdit->text().size(), bound);
+    EXPECT_EQ(ctx->Msg("cstFindDev").size(), std::size_t(bound));
+
+    const QString stamp = "> " + kFixedNow.toString("HH:mm:ss") + " ";
+    const QString mark = QString::fromUtf8(kInfoLineCutMark.data(), qsizetype(kInfoLineCutMark.size()));
+    w->AddInfo(FormatText(ctx->Msg("cstChipSelected"), {"ATmega328P"}));
+    QString last = w->InfoLines().last();
+    EXPECT_EQ(last.size(), stamp.size() + qsizetype(kMaxInfoLineBytes) + mark.size());
+    EXPECT_TRUE(last.startsWith(stamp + "Chip selected: ATmega328P W")) << last.left(80).toStdString();
+    EXPECT_TRUE(last.endsWith("W" + mark));
+
+    // A file's line echoed without a stamp, as the touch readers do.
+    w->AddInfoLine("    " + std::string(kHugeValueBytes, 'c'));
+    last = w->InfoLines().last();
+    EXPECT_EQ(last, "    " + QString(qsizetype(kMaxInfoLineBytes) - 4, 'c') + mark);
+}
 
 }  // namespace
 }  // namespace dvt

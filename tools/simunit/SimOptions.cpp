@@ -57,6 +57,13 @@ std::optional<SimOptions> ParseCommandLine(const std::vector<std::string>& args,
                 Fail(error, "--units takes a number from 1 to " + std::to_string(kMaxUnits));
                 return std::nullopt;
             }
+        } else if (a == "--detach") {
+            if (!needValue()) return std::nullopt;
+            opt.detachPidFile = value();
+            if (opt.detachPidFile.empty()) {
+                Fail(error, "--detach takes the name of a file for the process id");
+                return std::nullopt;
+            }
         } else if (a == "--unit") {
             if (!needValue()) return std::nullopt;
             const std::string& v = value();
@@ -156,12 +163,15 @@ std::optional<SimOptions> ParseCommandLine(const std::vector<std::string>& args,
 
 std::string UsageText() {
     return std::string(
-               "usage: simunit [--units N] [--unit K|all] [--name NAME] [--success 00|06]\n"
+               "usage: simunit [--units N] [--detach PIDFILE] [--unit K|all] [--name NAME] [--success 00|06]\n"
                "               [--silent] [--count-zero] [--damaged] [--split] [--junk]\n"
                "               [--fault RULE]...\n"
                "Starts N simulated programmer units (default 1, at most 64) on pseudo-terminals,\n"
-               "prints one port path per line and answers until SIGINT or SIGTERM.\n"
+               "prints one port path per line, in unit order, and answers until SIGINT or SIGTERM.\n"
                "  --units N       number of units\n"
+               "  --detach PIDFILE  once every port is open, print them, write the units' process id\n"
+               "                  to PIDFILE and return; the units answer in the background until\n"
+               "                  stopped (kill $(cat PIDFILE))\n"
                "  --unit K|all    the options that follow apply to unit K only (from 1), or to all\n"
                "  --name NAME     the name the unit gives in its identification answer\n"
                "  --success CODE  status of a successful command: 00 (default) or 06\n"

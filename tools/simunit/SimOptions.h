@@ -21,6 +21,10 @@ struct UnitOptions {
 struct SimOptions {
     unsigned units = 1;
     bool help = false;
+    // Non-empty: once every port is open, print them, write the process id
+    // of the units to this file and return, the units going on in the
+    // background until stopped.
+    std::string detachPidFile;
     std::vector<UnitOptions> perUnit;  // one per unit
 
     // Applies a unit's options to it (before Start).

@@ -23,6 +23,17 @@ bool Identity(const CfgField& f) {
 
 std::uint32_t PartMask(int width) { return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u); }
 
+// Calls fn with each bit run of the field, lowest bits first, without
+// building a list: load and OK run this for every field.
+template <typename Fn>
+void ForEachPart(const CfgField& f, Fn&& fn) {
+    if (f.split.empty()) {
+        fn(CfgBits{f.byte, f.shift, f.width});
+        return;
+    }
+    for (const CfgBits& p : f.split) fn(p);
+}
+
 }  // namespace
 
 std::string_view CfgByteName(CfgByte b) {
@@ -88,7 +99,29 @@ std::vector<CfgItem> CfgItems(std::initializer_list<const char*> captions) {
     return items;
 }
 
-ConfigDialogModel::ConfigDialogModel(const CfgDialogTable& table) : table_(table), state_(table.fields.size()) {}
+ConfigDialogModel::ConfigDialogModel(const CfgDialogTable& table)
+    : table_(table), state_(table.fields.size()), active_(table.fields.size()), ruleAfter_(table.rules.size()) {
+    // The table is fixed: the fields' bit runs are laid out once in one list,
+    // and the controls a change rule waits for are looked up once.
+    partBegin_.reserve(table_.fields.size() + 1);
+    for (const CfgField& f : table_.fields) {
+        partBegin_.push_back(parts_.size());
+        int at = 0;
+        ForEachPart(f, [&](const CfgBits& p) {
+            parts_.push_back({std::size_t(p.byte), p.shift, at, PartMask(p.width)});
+            at += p.width;
+        });
+    }
+    partBegin_.push_back(parts_.size());
+    for (std::size_t r = 0; r < table_.rules.size(); ++r)
+        for (const std::string& name : table_.rules[r].after)
+            if (const auto i = Find(name)) ruleAfter_[r].push_back(*i);
+    UpdateActive();
+}
+
+void ConfigDialogModel::UpdateActive() {
+    for (std::size_t i = 0; i < table_.fields.size(); ++i) active_[i] = Holds(table_.fields[i].active, facts_);
+}
 
 int ConfigDialogModel::ItemForRaw(const CfgField& f, std::uint32_t raw) {
     if (Identity(f)) return int(raw);
@@ -98,28 +131,33 @@ int ConfigDialogModel::ItemForRaw(const CfgField& f, std::uint32_t raw) {
 }
 
 std::vector<CfgBits> ConfigDialogModel::Parts(const CfgField& f) {
-    if (!f.split.empty()) return f.split;
-    return {CfgBits{f.byte, f.shift, f.width}};
+    std::vector<CfgBits> parts;
+    ForEachPart(f, [&](const CfgBits& p) { parts.push_back(p); });
+    return parts;
 }
 
 std::uint32_t ConfigDialogModel::RawOf(const CfgField& f, const CfgRecord& r) {
     std::uint32_t raw = 0;
     int at = 0;
-    for (const CfgBits& p : Parts(f)) {
+    ForEachPart(f, [&](const CfgBits& p) {
         raw |= ((r[std::size_t(p.byte)] >> p.shift) & PartMask(p.width)) << at;
         at += p.width;
-    }
+    });
     return raw & FieldMask(f);
 }
 
 void ConfigDialogModel::Load(const CfgRecord& record, const CfgChipFacts& facts) {
     working_ = record;
     facts_ = facts;
+    UpdateActive();
     for (std::size_t i = 0; i < table_.fields.size(); ++i) {
         const CfgField& f = table_.fields[i];
         FieldState& st = state_[i];
-        if (!Holds(f.active, facts_)) continue;  // a hidden variant keeps its last state
-        const std::uint32_t raw = RawOf(f, working_);
+        if (!active_[i]) continue;  // a hidden variant keeps its last state
+        std::uint32_t raw = 0;
+        for (const PartAt* p = parts_.data() + partBegin_[i], *end = parts_.data() + partBegin_[i + 1]; p != end; ++p)
+            raw |= ((working_[p->byte] >> p->shift) & p->mask) << p->at;
+        raw &= FieldMask(f);
         st.touched = false;
         st.loaded = true;
         st.loadedRaw = raw;
@@ -138,7 +176,7 @@ std::string ConfigDialogModel::Title() const {
     return t;
 }
 
-bool ConfigDialogModel::Active(std::size_t field) const { return Holds(table_.fields.at(field).active, facts_); }
+bool ConfigDialogModel::Active(std::size_t field) const { return active_.at(field) != 0; }
 bool ConfigDialogModel::PageVisible(std::size_t page) const { return Holds(table_.pages.at(page).visible, facts_); }
 bool ConfigDialogModel::BoxVisible(std::size_t box) const { return Holds(table_.boxes.at(box).visible, facts_); }
 
@@ -181,10 +219,10 @@ bool ConfigDialogModel::AnyTouched() const {
     return false;
 }
 
-bool ConfigDialogModel::RuleRan(const CfgByteRule& r) const {
-    if (r.after.empty()) return true;
-    for (const std::string& name : r.after)
-        if (const auto i = Find(name); i && state_[*i].touched) return true;
+bool ConfigDialogModel::RuleRan(std::size_t rule) const {
+    if (table_.rules[rule].after.empty()) return true;
+    for (const std::size_t i : ruleAfter_[rule])
+        if (state_[i].touched) return true;
     return false;
 }
 
@@ -198,12 +236,13 @@ std::string ConfigDialogModel::LineText(std::size_t line) const { return table_.
 ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
     Stored out;
     out.record = working_;
-    // Every field's value first, so that a bad number stores nothing at all.
-    std::vector<std::optional<std::uint32_t>> values(table_.fields.size());
+    // Every field's value first, so that a bad number stores nothing at all;
+    // the active fields' bits and values gathered per record byte.
+    std::array<std::uint32_t, kCfgByteCount> fieldBits{}, fieldValue{};
     for (std::size_t i = 0; i < table_.fields.size(); ++i) {
         const CfgField& f = table_.fields[i];
         const FieldState& st = state_[i];
-        if (!Holds(f.active, facts_)) continue;
+        if (!active_[i]) continue;
         std::uint32_t v = 0;
         if (f.control == CfgControl::Edit) {
             if (st.loaded && st.text == st.loadedText) {
@@ -223,30 +262,24 @@ ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
         } else if (st.item >= 0) {
             v = Identity(f) ? std::uint32_t(st.item) : f.items[std::size_t(st.item)].storeCode;
         }
-        values[i] = v & FieldMask(f);
+        v &= FieldMask(f);
+        for (const PartAt* p = parts_.data() + partBegin_[i], *end = parts_.data() + partBegin_[i + 1]; p != end; ++p) {
+            fieldBits[p->byte] |= p->mask << p->shift;
+            fieldValue[p->byte] |= ((v >> p->at) & p->mask) << p->shift;
+        }
     }
 
+    // Per byte the first rule that holds.
+    std::array<const CfgByteRule*, kCfgByteCount> rules{};
+    for (std::size_t r = 0; r < table_.rules.size(); ++r) {
+        const CfgByteRule& rule = table_.rules[r];
+        const std::size_t b = std::size_t(rule.byte);
+        if (!rules[b] && Holds(rule.when, facts_) && RuleRan(r)) rules[b] = &rule;
+    }
     for (std::size_t b = 0; b < kCfgByteCount; ++b) {
-        const CfgByteRule* rule = nullptr;
-        for (const CfgByteRule& r : table_.rules)
-            if (std::size_t(r.byte) == b && Holds(r.when, facts_) && RuleRan(r)) {
-                rule = &r;
-                break;
-            }
+        const CfgByteRule* rule = rules[b];
         if (!rule) continue;
-        std::uint32_t fieldBits = 0, fieldValue = 0;
-        for (std::size_t i = 0; i < table_.fields.size(); ++i) {
-            if (!values[i]) continue;
-            int at = 0;
-            for (const CfgBits& p : Parts(table_.fields[i])) {
-                if (std::size_t(p.byte) == b) {
-                    fieldBits |= PartMask(p.width) << p.shift;
-                    fieldValue |= ((*values[i] >> at) & PartMask(p.width)) << p.shift;
-                }
-                at += p.width;
-            }
-        }
-        out.record[b] = (working_[b] & rule->keep & ~fieldBits) | rule->set | fieldValue;
+        out.record[b] = (working_[b] & rule->keep & ~fieldBits[b]) | rule->set | fieldValue[b];
         out.written |= 1u << b;
     }
     if (table_.adjustStore) table_.adjustStore(facts_, out.record, out.written);

@@ -242,7 +242,8 @@ public:
     static std::uint32_t RawOf(const CfgField& f, const CfgRecord& r);
 
 private:
-    bool RuleRan(const CfgByteRule& r) const;
+    bool RuleRan(std::size_t rule) const;
+    void UpdateActive();
     struct FieldState {
         bool loaded = false;
         std::uint32_t loadedRaw = 0;
@@ -255,6 +256,17 @@ private:
     CfgRecord working_{};
     CfgChipFacts facts_;
     std::vector<FieldState> state_;
+    // Every field's bit runs, field after field: record byte, shift in it,
+    // position in the field's value, mask of its width.
+    struct PartAt {
+        std::size_t byte;
+        int shift, at;
+        std::uint32_t mask;
+    };
+    std::vector<PartAt> parts_;
+    std::vector<std::size_t> partBegin_;  // per field, its first run in parts_; one more at the end
+    std::vector<char> active_;  // per field, for facts_
+    std::vector<std::vector<std::size_t>> ruleAfter_;  // per rule, the fields of its `after` names
 };
 
 // Identity items: item n shows and stores value n.

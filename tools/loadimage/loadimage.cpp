@@ -2,7 +2,9 @@
 // FILE through the main program's file-type rule and readers, writes the
 // flash image from FlashBase to FlashEnd to OUT as raw bytes, and prints the
 // load's results on one line. For timing the whole load and comparing its
-// output with srec_cat's.
+// output with srec_cat's. Its messages are the English edition's; it exits
+// with 1, writing nothing, when the file gave an error or no data at all.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -31,16 +33,31 @@ public:
 };
 
 // Boxes go to standard error; a line error answers Abort, so a damaged file
-// ends the load as the operator's Abort would.
+// ends the load as the operator's Abort would. Every box a load opens says
+// that something of the file was refused or left out.
 class StderrDialogs : public dvt::ScriptedDialogs {
 public:
+    int boxes = 0;
     dvt::MsgResult MessageBox(dvt::MsgKind kind, const std::string& caption, const std::string& text,
                               dvt::MsgButtons buttons) override {
+        ++boxes;
         std::fprintf(stderr, "%s\n", text.c_str());
         ScriptedDialogs::MessageBox(kind, caption, text, buttons);
         return buttons == dvt::MsgButtons::OkAbort ? dvt::MsgResult::Abort : dvt::MsgResult::Ok;
     }
 };
+
+// The load cleared the flash, EEPROM and user-row images to 0xFF; a file that
+// placed any byte changed one of them or its sum (a byte of 0xFF counts in the
+// sum), or loaded fuse or lock bytes.
+bool LoadedAnyData(const dvt::DvtContext& ctx) {
+    auto changed = [](const auto& image, std::size_t n) {
+        return std::any_of(image.begin(), image.begin() + std::ptrdiff_t(n), [](std::uint8_t b) { return b != 0xFF; });
+    };
+    return ctx.FileChecksum != 0 || ctx.FuseDataLoaded || ctx.LockDataLoaded ||
+           changed(ctx.FlashImage, ctx.FlashImage.size()) || changed(ctx.EepromImage, ctx.EepromImage.size()) ||
+           changed(ctx.UserRowImage, dvt::kUserRowUsed);
+}
 
 }  // namespace
 
@@ -50,6 +67,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto ctx = dvt::MakeContext();
+    ctx->LanguageChinese = 0;
     if (!dvt::SelectChipByName(*ctx, argv[1])) {
         std::fprintf(stderr, "unknown chip: %s\n", argv[1]);
         return 2;
@@ -64,6 +82,11 @@ int main(int argc, char** argv) {
         commands.LoadObjectFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    if (dialogs.boxes != 0) return 1;
+    if (!LoadedAnyData(*ctx)) {
+        std::fprintf(stderr, "%s: no data loaded\n", argv[2]);
         return 1;
     }
     const dvt::TChipSettings& s = ctx->ChipSettings;

@@ -1,0 +1,113 @@
+// loadimage as a command-line tool: English messages, and an exit status
+// that tells a load with an error or without any data from a good one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "readers/ReaderFixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace readers_test;
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LoadImageTool : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("loadimage_test_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    }
+    ToolRun Load(const std::string& chip, const fs::path& file) {
+        const std::string cmd = std::string("'") + DVT_LOADIMAGE + "' '" + chip + "' '" + file.string() + "' '" +
+                                (dir / "out.bin").string() + "' >'" + (dir / "stdout").string() + "' 2>'" +
+                                (dir / "stderr").string() + "'";
+        ToolRun r;
+        const int w = std::system(cmd.c_str());
+        r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+        r.out = ReadAll(dir / "stdout");
+        r.err = ReadAll(dir / "stderr");
+        return r;
+    }
+};
+
+bool AllAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+TEST_F(LoadImageTool, AGoodFileExitsZeroAndWritesTheImage) {
+    const Bytes data = Pattern(300);
+    const ToolRun r = Load("ATmega328P", Write("good.hex", HexFile({{0, data}})));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("ImageEnd=0x0000012B"), std::string::npos) << r.out;
+    const std::string image = ReadAll(dir / "out.bin");
+    ASSERT_EQ(image.size(), 32u * 1024u);
+    EXPECT_EQ(image.substr(0, data.size()), std::string(data.begin(), data.end()));
+}
+
+// Bytes of 0xFF are data too, though the image looks as it did before.
+TEST_F(LoadImageTool, AFileOfErasedBytesIsData) {
+    const ToolRun r = Load("ATmega328P", Write("ff.hex", HexFile({{0x100, Bytes(64, 0xFF)}})));
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Each refused load exits 1 with its message on standard error, in English.
+TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
+    const std::string goodLine = HexRecord(0, 0, {1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"object.elf", [] { const Bytes b = BuildElf({}); return std::string(b.begin(), b.end()); }(),
+         "The ELF file has no program segments (an object file, not a linked program): nothing was loaded."},
+        {"damaged.hex", goodLine + "\n:0400100001020304E1\n:00000001FF\n", "Line 2 Data Error : "},
+        {"empty.hex", ":00000001FF\n", "empty.hex: no data loaded"},
+        {"blank.bin", "", "blank.bin: no data loaded"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "out.bin");
+        const ToolRun r = Load("ATmega328P", Write(c.name, c.file));
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(AllAscii(r.err)) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_FALSE(fs::exists(dir / "out.bin")) << c.name;
+    }
+    const ToolRun missing = Load("ATmega328P", dir / "missing.hex");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.hex"), std::string::npos) << missing.err;
+    EXPECT_EQ(Load("NoSuchChip", dir / "empty.hex").status, 2);
+}
+
+// The README's try-out file loads for the chip the README names.
+TEST_F(LoadImageTool, TheTryOutFileLoadsForItsChip) {
+    const ToolRun r = Load("ATmega328P", DVT_TRYOUT_HEX);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("ImageStart=0x00000000 ImageEnd=0x000007FF"), std::string::npos) << r.out;
+}
+
+}  // namespace
