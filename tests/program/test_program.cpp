@@ -17,11 +17,14 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 
 #include "AppPaths.h"
 #include "ProgramKit.h"
 #include "ChipChoice.h"
+#include "CommATM1.h"
 #include "ChipSelectATx.h"
 #include "FormControlsUi.h"
 #include "FtdiPortLister.h"
@@ -146,6 +149,54 @@ TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
         QStringList wanted;
         for (const std::string& l : want) wanted << QString::fromStdString(l);
         EXPECT_EQ(lines.mid(0, wanted.size()), wanted) << chip;
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// What the window shows and sends after a chip choice: the size labels, the
+// fuse edits, the settings header (poll times aside: a chip whose rules do
+// not name them keeps the operator's) and the records the header omits.
+std::vector<std::string> ChoiceView(TProgram& program) {
+    TDravikATProg& w = program.MainWindow();
+    const TChipSettings& s = program.Context().ChipSettings;
+    std::vector<std::string> view{w.lbFlashSize->text().toStdString(), w.lbEEPSize->text().toStdString()};
+    // A hidden edit is never read back, so only a shown one's text counts.
+    for (QLineEdit* e : {w.EditLockB, w.EditFuseLo, w.EditFuseHi, w.EditExtLock, w.EditExtFuse, w.EditFS5})
+        view.push_back(e->objectName().toStdString() + (e->isHidden() ? " hidden" : " " + e->text().toStdString()));
+    std::array<std::uint8_t, kSettingsHeaderSize> header{};
+    header[0] = s.EepromPageSize;
+    header[2] = s.FamilyCode;
+    header[3] = s.ChipIndex;
+    WriteSettingsHeaderFields(s, header);
+    header[60 - kSettingsHeaderPos] = header[61 - kSettingsHeaderPos] = 0;
+    view.push_back(QByteArray(reinterpret_cast<const char*>(header.data()), int(header.size())).toHex().toStdString());
+    for (long v : {long(s.MegaDialogCode), long(s.FlashEnd), long(s.EepromBase), long(s.EepromEnd),
+                   long(s.FlashPageCount)})
+        view.push_back(std::to_string(v));
+    return view;
+}
+
+// The window's side of a chip choice: the same labels, edits and header
+// whichever chip came before.
+TEST_F(ProgramTest, AChipChoiceShowsTheSameWhateverWasChosenBefore) {
+    const char* const chips[] = {"ATmega328P", "AT90PWM3B", "ATmega162", "24xx02",
+                                 "ATtiny13",   "ATSAMD21G18A", "ATtiny1624x", "mXT640T"};
+    const char* const befores[] = {"ATmega16", "ATmega8515x", "ATmega328P", "ATxmega128A1",
+                                   "ATSAM4SD32CB-xxx", "AVR128DA64", "24xx1024", "mxT449Tx"};
+    std::map<std::string, std::vector<std::string>> fresh;
+    for (const char* chip : chips) {
+        TProgram program(Edition::English, dialogs, ports);
+        ChooseChip(program, chip);
+        fresh[chip] = ChoiceView(program);
+    }
+    TProgram program(Edition::English, dialogs, ports);
+    for (const char* before : befores) {
+        for (const char* chip : chips) {
+            if (std::string_view(before) == chip) continue;
+            ChooseChip(program, before);
+            ChooseChip(program, chip);
+            EXPECT_EQ(ChoiceView(program), fresh[chip]) << chip << " after " << before;
+        }
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
