@@ -115,6 +115,27 @@ TEST_F(ProgramTest, UnplugDuringAnOperationEndsItAsFailed) {
     EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
 }
 
+TEST_F(ProgramTest, UnplugWhileIdleSaysWhyTheChannelNoLongerRuns) {
+    sim::SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    ports.ports = {unit.PortPath()};
+    TProgram program(Edition::English, dialogs, ports);
+    program.SetDelay([](int) {});
+    DvtContext& ctx = program.Context();
+    TDravikATProg& w = program.MainWindow();
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
+    ASSERT_TRUE(w.DevButtonOf(1)->isEnabled());
+
+    unit.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0; }, 1000));
+    const QString line = QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"));
+    EXPECT_TRUE(LogHas(w, line));
+    EXPECT_FALSE(w.DevButtonOf(1)->isEnabled());
+    EXPECT_EQ(ctx.Ch(1).State, csIdle);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 // Read chip information on a simulated unit prints the family's report: the
 // lines the family's routine gives for the unit's answer, unstamped, after
 // the command's start line.
