@@ -59,26 +59,20 @@ class Window {
 public:
     Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) { InitChipSettings(*ctx_, nullptr); }
 
-    Outcome Choose(std::string_view name) {
-        DvtContext& ctx = *ctx_;
-        const TChipSettings& s = ctx.ChipSettings;
+    // The choice alone, as a chip chosen before.
+    void Select(std::string_view name) {
         RecordingFormControls c;
-        c.SetText("MCUNameEdit", std::string(name));
-        c.steps.clear();
-        EXPECT_TRUE(SelectChipByName(ctx, name));
-        ShowNonTouchControls(s.FamilyCode, c);
-        ApplyChipMemoryLayout(ctx, nullptr);
-        if (const auto& setup = handlers_.Setup[std::size_t(FamilySetupFor(s.FamilyCode))]) setup(ctx, c);
+        Apply(name, c);
+    }
 
+    Outcome Choose(std::string_view name) {
+        const TChipSettings& s = ctx_->ChipSettings;
+        RecordingFormControls c;
+        Apply(name, c);
         Outcome o;
         o.flashLabel = FlashSizeCaption(s, kPageFormat);
         o.eepromLabel = EepromSizeCaption(s);
-        if (s.FamilyCode < 0xFD) {
-            const FuseEditRefresh r = FuseEditRefreshAfterChoice(s.FamilyCode);
-            if (r != FuseEditRefresh::UserSignature)
-                if (const auto& refresh = handlers_.FuseEdits[std::size_t(r)]) refresh(ctx, c);
-        }
-        o.fields = RecordFields(s, ctx.ChipParse);
+        o.fields = RecordFields(s, ctx_->ChipParse);
         o.header[0] = s.EepromPageSize;
         o.header[2] = s.FamilyCode;
         o.header[3] = s.ChipIndex;
@@ -89,6 +83,22 @@ public:
     }
 
 private:
+    void Apply(std::string_view name, RecordingFormControls& c) {
+        DvtContext& ctx = *ctx_;
+        const TChipSettings& s = ctx.ChipSettings;
+        c.SetText("MCUNameEdit", std::string(name));
+        c.steps.clear();
+        EXPECT_TRUE(SelectChipByName(ctx, name));
+        ShowNonTouchControls(s.FamilyCode, c);
+        ApplyChipMemoryLayout(ctx, nullptr);
+        if (const auto& setup = handlers_.Setup[std::size_t(FamilySetupFor(s.FamilyCode))]) setup(ctx, c);
+        if (s.FamilyCode < 0xFD) {
+            const FuseEditRefresh r = FuseEditRefreshAfterChoice(s.FamilyCode);
+            if (r != FuseEditRefresh::UserSignature)
+                if (const auto& refresh = handlers_.FuseEdits[std::size_t(r)]) refresh(ctx, c);
+        }
+    }
+
     std::unique_ptr<DvtContext> ctx_;
     FamilyHandlerSet handlers_;
 };
@@ -115,7 +125,10 @@ const char* const kBefore[] = {
 };
 
 void ExpectSame(const Outcome& fresh, const Outcome& after, const std::string& name, const char* before) {
-    SCOPED_TRACE(name + " after " + before);
+    if (fresh.fields == after.fields && fresh.header == after.header && fresh.flashLabel == after.flashLabel &&
+        fresh.eepromLabel == after.eepromLabel && fresh.steps == after.steps)
+        return;
+    SCOPED_TRACE(name + " after " + before + " (and the chips before it)");
     for (std::size_t i = 0; i < fresh.fields.size(); ++i)
         EXPECT_EQ(fresh.fields[i].second, after.fields[i].second) << fresh.fields[i].first;
     EXPECT_EQ(fresh.header, after.header);
@@ -133,7 +146,7 @@ TEST(ChipHistory, EveryChipGivesTheSameSettingsWhateverWasChosenBefore) {
     for (const char* before : kBefore) {
         Window w;
         for (const std::string& n : names) {
-            w.Choose(before);
+            w.Select(before);
             ExpectSame(fresh[n], w.Choose(n), n, before);
             if (HasFailure()) return;  // one pair tells the story
         }
