@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChipSelectATx.h"
+#include "FormatText.h"
 
 namespace dvt {
 
@@ -55,6 +56,15 @@ void InitChipSettings(DvtContext& ctx, IChipHost* host) {
 
     std::fill_n(ctx.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx.LockRegionBits.fill(0);
+}
+
+std::string FlashSizeCaption(const TChipSettings& s, std::string_view pageFormat) {
+    if (s.FlashSize & 0x8000) return FormatText("%d Byte", {s.FlashSize & 0x7FFF});
+    return FormatText(pageFormat, {s.FlashSize, s.FlashPageSize});
+}
+
+std::string EepromSizeCaption(const TChipSettings& s) {
+    return s.EepromSize != 0 ? FormatText("%dByte", {s.EepromSize}) : std::string("NILL");
 }
 
 std::uint32_t FlashBaseFor(std::uint8_t familyCode) {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "ChipHost.h"
 #include "DefinDVT36.h"
@@ -22,6 +24,12 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host);
 // Ticks EnWrtEep when the EEPROM image holds data within EepromSize (never
 // beyond the image); returns the state given to the box.
 bool UpdateEepWriteCheck(DvtContext& ctx, IChipHost* host);
+
+// The captions of lbFlashSize and lbEEPSize after a chip choice: the flash
+// size (pageFormat is the message text cstPageSta for sizes in KB), and the
+// EEPROM size or "NILL".
+std::string FlashSizeCaption(const TChipSettings& s, std::string_view pageFormat);
+std::string EepromSizeCaption(const TChipSettings& s);
 
 // FlashBase if the family's flash lies above the 64 KiB of the classic map.
 std::uint32_t FlashBaseFor(std::uint8_t familyCode);

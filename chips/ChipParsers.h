@@ -1,8 +1,9 @@
 // Chip-name parsers: each turns a chip name into the chip's geometry, default
 // fuse bytes, poll times, dialog code, property bits and chip-index
 // adjustments. Rules look only at fixed prefixes and characters of the name;
-// a value that no rule mentions keeps its previous contents. Names may be
-// typed by the operator, so every character read is bounds-checked.
+// a value that no rule mentions keeps what the chip choice started from (the
+// start-up values, see ApplyChipChoice). Names may be typed by the operator,
+// so every character read is bounds-checked.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "ChipSelectATx.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ChipInitSetts.h"
 
@@ -200,7 +201,40 @@ constexpr FamilyName kFamilyNames[] = {
     {famSamG5, "famSamG5"},       {famTouch, "famTouch"},         {famI2cEeprom, "famI2cEeprom"},
 };
 
+// What a chip choice derives from the chip: its parser, the derived sizes,
+// the memory layout and the family's set-up write these. Each goes back to
+// its start-up value before a parser runs, so that a rule that does not
+// mention a field cannot leave the previous chip's value in it.
+constexpr auto kChipDerivedFields = std::make_tuple(
+    &TChipSettings::FuseHigh, &TChipSettings::FuseLow, &TChipSettings::FuseExt, &TChipSettings::Fuse5,
+    &TChipSettings::Fuse6, &TChipSettings::Fuse7, &TChipSettings::Fuse8, &TChipSettings::LockByte,
+    &TChipSettings::Lock16, &TChipSettings::SamSubType, &TChipSettings::AddressMode,
+    &TChipSettings::MegaDialogCode, &TChipSettings::FlashSize, &TChipSettings::AppFlashSize,
+    &TChipSettings::EepromSize, &TChipSettings::FlashPageSize, &TChipSettings::FlashPageCount,
+    &TChipSettings::BootSizeKB, &TChipSettings::BootPages, &TChipSettings::I2cMemSize,
+    &TChipSettings::EepromPageSize, &TChipSettings::FlashBase, &TChipSettings::FlashEnd,
+    &TChipSettings::EepromBase, &TChipSettings::EepromEnd);
+
+// What a choice writes besides: the identity, the flag bytes it starts
+// afresh and the poll times of the chips whose rules name them (the others
+// keep the operator's).
+constexpr auto kChipChoiceFields =
+    std::make_tuple(&TChipSettings::ChipName, &TChipSettings::FamilyCode, &TChipSettings::ChipIndex,
+                    &TChipSettings::OptionFlags, &TChipSettings::ChipFlags, &TChipSettings::ControlFlags,
+                    &TChipSettings::FlashPollTime, &TChipSettings::EepromPollTime);
+
+template <class Fields, class F>
+void ForEachField(const Fields& fields, F&& f) {
+    std::apply([&](auto... field) { (f(field), ...); }, fields);
+}
+
 }  // namespace
+
+void ResetChipDerivedSettings(DvtContext& ctx) {
+    static const TChipSettings startUp;  // InitChipSettings leaves these fields at the same values
+    ForEachField(kChipDerivedFields, [&](auto field) { ctx.ChipSettings.*field = startUp.*field; });
+    ctx.ChipParse = TChipParse{};
+}
 
 std::string_view FamilyCodeName(std::uint8_t code) {
     for (const FamilyName& f : kFamilyNames)
@@ -225,6 +259,7 @@ bool ApplyChipChoice(DvtContext& ctx, int series, int listIndex, std::string_vie
     TChipSettings& s = ctx.ChipSettings;
     TChipParse& p = ctx.ChipParse;
 
+    ResetChipDerivedSettings(ctx);
     s.OptionFlags = 0;
     s.ControlFlags = 0x80;
     s.LockByte = 0xFF;
@@ -271,39 +306,11 @@ bool SelectChipByName(DvtContext& ctx, std::string_view name, IChipHost* host) {
 ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx) { return {ctx.ChipSettings, ctx.ChipParse}; }
 
 void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap) {
-    TChipSettings& s = ctx.ChipSettings;
-    const TChipSettings& o = snap.Settings;
     // Only what a choice writes: everything else may have moved on meanwhile
     // (a unit's answer is handled while the dialog is open).
-    s.ChipName = o.ChipName;
-    s.FamilyCode = o.FamilyCode;
-    s.ChipIndex = o.ChipIndex;
-    s.OptionFlags = o.OptionFlags;
-    s.ChipFlags = o.ChipFlags;
-    s.ControlFlags = o.ControlFlags;
-    s.FuseHigh = o.FuseHigh;
-    s.FuseLow = o.FuseLow;
-    s.FuseExt = o.FuseExt;
-    s.Fuse6 = o.Fuse6;
-    s.Fuse7 = o.Fuse7;
-    s.Fuse8 = o.Fuse8;
-    s.AddressMode = o.AddressMode;
-    s.LockByte = o.LockByte;
-    s.MegaDialogCode = o.MegaDialogCode;
-    s.AppFlashSize = o.AppFlashSize;
-    s.Lock16 = o.Lock16;
-    s.FlashPollTime = o.FlashPollTime;
-    s.EepromPollTime = o.EepromPollTime;
-    s.FlashSize = o.FlashSize;
-    s.EepromSize = o.EepromSize;
-    s.FlashPageSize = o.FlashPageSize;
-    s.FlashPageCount = o.FlashPageCount;
-    s.BootSizeKB = o.BootSizeKB;
-    s.BootPages = o.BootPages;
-    s.I2cMemSize = o.I2cMemSize;
-    s.EepromPageSize = o.EepromPageSize;
-    s.FlashBase = o.FlashBase;
-    s.EepromBase = o.EepromBase;
+    auto restore = [&](auto field) { ctx.ChipSettings.*field = snap.Settings.*field; };
+    ForEachField(kChipDerivedFields, restore);
+    ForEachField(kChipChoiceFields, restore);
     ctx.ChipParse = snap.Parse;
 }
 

@@ -71,10 +71,18 @@ struct ChipLocation {
 // Where a name stands in the table (exact, case-sensitive match).
 std::optional<ChipLocation> FindChip(std::string_view name);
 
+// Puts every field that a chip choice derives from the chip (geometry, memory
+// map, configuration bytes, dialog code, serial-EEPROM and SAM details, the
+// parse results) back to its start-up value. The operator's options, poll
+// times, serial-number and counter settings, sums and touch data stay.
+void ResetChipDerivedSettings(DvtContext& ctx);
+
 // What the dialog's OK applies: the chip at position listIndex of the series,
-// under the name in the edit (which the operator may have typed). Writes the
-// identity, geometry, default fuses, poll times and flags into ChipSettings.
-// False, and nothing written, for a series number outside the table.
+// under the name in the edit (which the operator may have typed). Starts from
+// ResetChipDerivedSettings, so the result never depends on the chip chosen
+// before; then writes the identity, geometry, default fuses, poll times and
+// flags into ChipSettings. False, and nothing written, for a series number
+// outside the table.
 bool ApplyChipChoice(DvtContext& ctx, int series, int listIndex, std::string_view name);
 
 // Chooses a chip by its table name exactly as the dialog's OK does, then lays

@@ -108,11 +108,12 @@ void ChannelEngine::CommReceiveError(int channel) {
     c.RxCount = 0;
     c.RxDropping = 0;
     // The port is gone (unit unplugged) or failed: an operation would wait
-    // forever, since the watchdog only counts busy channels.
-    if (c.Busy) {
-        EndOperation(channel, 1);
-        ShowAnswer(channel, kStatusCommPort);
-    }
+    // forever, since the watchdog only counts busy channels. An idle unit's
+    // channel gets the same line, or it would drop out of every later
+    // command without a word.
+    const bool unitThere = c.Busy || c.Found;
+    if (c.Busy) EndOperation(channel, 1);
+    if (unitThere) ShowAnswer(channel, kStatusCommPort);
     c.Busy = 0;
     if (c.Comm && c.Comm->Opened()) c.Comm->Close();
     if (c.Found) {

@@ -142,8 +142,8 @@ struct TChipSettings {
     std::uint32_t FlashBytes() const { return FlashSizeBytes(FlashSize); }
 };
 
-// Last results of the chip-name parsers: the size word (KB, or bytes with bit
-// 15 set) and the EEPROM bytes. A name that no rule matches keeps them.
+// Results of the chip-name parsers: the size word (KB, or bytes with bit 15
+// set) and the EEPROM bytes. Every chip choice starts them from zero.
 struct TChipParse {
     std::uint16_t ParsedFlashSize = 0;
     std::uint16_t ParsedEepromSize = 0;

@@ -23,8 +23,8 @@ std::optional<RawNumber> Scan(std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;  // leading blanks only
     RawNumber n;
-    if (i < t.size() && t[i] == '-') {
-        n.negative = true;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+        n.negative = t[i] == '-';
         ++i;
     }
     if (i < t.size() && t[i] == '$') {

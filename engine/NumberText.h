@@ -1,7 +1,7 @@
 // Numbers typed into edits: decimal, or hexadecimal after "0x", "0X", "$",
-// "x" or "X", with an optional leading '-'. Hexadecimal covers 32 bits, so
-// "0xFFFFFFFF" is -1 in a signed field. Empty text, "0x" alone or trailing
-// junk ("12a") is not a number.
+// "x" or "X", after optional leading blanks and an optional '-' or '+'.
+// Hexadecimal covers 32 bits, so "0xFFFFFFFF" is -1 in a signed field.
+// Empty text, "0x" alone or trailing junk ("12a") is not a number.
 #pragma once
 
 #include <cstdint>

@@ -57,12 +57,11 @@ void TChipChoice::DevButtonClick() {
 
     DvtContext& ctx = w_.Context();
     const TChipSettings& s = ctx.ChipSettings;
-    const std::string flash = (s.FlashSize & 0x8000) ? FormatText("%d Byte", {s.FlashSize & 0x7FFF})
-                                                     : FormatText(ctx.Msg("cstPageSta"), {s.FlashSize, s.FlashPageSize});
-    w_.lbFlashSize->setText(QString::fromStdString(flash));
+    w_.lbFlashSize->setText(QString::fromStdString(FlashSizeCaption(s, ctx.Msg("cstPageSta"))));
+    // Every chip writes its EEPROM label, a serial EEPROM too ("NILL"), so
+    // no chip shows the size of the one chosen before it.
+    w_.lbEEPSize->setText(QString::fromStdString(EepromSizeCaption(s)));
     if (s.FamilyCode >= 0xFD) return;
-    w_.lbEEPSize->setText(s.EepromSize != 0 ? QString::fromStdString(FormatText("%dByte", {s.EepromSize}))
-                                            : QString("NILL"));
     RefreshFuseEdits(FuseEditRefreshAfterChoice(s.FamilyCode));
 }
 
@@ -94,6 +93,15 @@ void TChipChoice::MCUNameEditChange() {
     w_.ChkBoxUpdiOPulUP->hide();
     w_.SpinEditSclkTim->setRange(50, 4000);
     w_.SpinEditSclkTim->setSingleStep(50);
+    // The family's set-up and fuse-edit refresh show the fuse boxes it uses;
+    // none stays from the chip before.
+    for (QWidget* box : {static_cast<QWidget*>(w_.LabelLock), static_cast<QWidget*>(w_.EditLockB),
+                         static_cast<QWidget*>(w_.LabelFuseLo), static_cast<QWidget*>(w_.EditFuseLo),
+                         static_cast<QWidget*>(w_.LabelFuseHI), static_cast<QWidget*>(w_.EditFuseHi),
+                         static_cast<QWidget*>(w_.LabelExtFuse), static_cast<QWidget*>(w_.EditExtFuse),
+                         static_cast<QWidget*>(w_.LabelExtLock), static_cast<QWidget*>(w_.EditExtLock),
+                         static_cast<QWidget*>(w_.LabelFS5), static_cast<QWidget*>(w_.EditFS5)})
+        box->hide();
 
     RunSetup(FamilySetupFor(s.FamilyCode));
     // The user-signature boxes follow the chip chosen now, never an earlier one.

@@ -102,11 +102,14 @@ TEST_F(ChipChoice, ByteSizedFlashAndNoEeprom) {
     EXPECT_FALSE(W().EnWrtEep->isEnabled());
 }
 
-TEST_F(ChipChoice, SerialEepromStopsAfterTheFlashLabel) {
+TEST_F(ChipChoice, SerialEepromStopsAfterTheSizeLabels) {
     Start(Edition::English);
+    Choose("ATmega328P");
+    calls.clear();
     Choose("24xx02");
     ASSERT_EQ(S().FamilyCode, famI2cEeprom);
-    EXPECT_EQ(W().lbEEPSize->text(), "xxxxx");
+    EXPECT_EQ(W().lbFlashSize->text(), "256 Byte");
+    EXPECT_EQ(W().lbEEPSize->text(), "NILL") << "not the size of the chip before";
     EXPECT_EQ(calls, (std::vector<std::string>{"SetupI2cTarget", "ShowUserSignature"}));
 }
 
@@ -226,6 +229,8 @@ TEST_F(ChipChoice, TheDialogStartsFromTheFuseEditsAndTheVisibleOnesAreLogged) {
     std::uint8_t seen = 0;
     Choice().ConfigDialogs()[std::size_t(ConfigDialogFor(S().FamilyCode, S().MegaDialogCode, "ATmega328P"))] =
         [&] { seen = S().FuseHigh; };
+    // The family refresh is a stand-in here: show the boxes it would show.
+    for (QWidget* box : {W().EditFuseLo, W().EditFuseHi, W().EditLockB}) box->show();
     W().EditFuseHi->setText("0x12");
     W().EditExtFuse->show();
     W().EditExtFuse->setText("0xFD");
@@ -309,6 +314,7 @@ TEST_F(KeyPreview, SpaceOrEnterStartsTheAutomaticRunOnceAndIsUsedUp) {
 // In a text field Space and Enter do their usual job and start nothing.
 TEST_F(KeyPreview, TextFieldsKeepSpaceAndEnter) {
     Choose("ATmega328P");
+    W().EditFuseLo->show();  // as the family refresh, a stand-in here, would
     W().EditFuseLo->clear();
     W().PageControlPrg->setCurrentWidget(W().TabSheetTim);
     QWidget* fields[] = {W().EditFuseLo, W().SpinEditPollF, W().ComboBoxCOM};

@@ -100,7 +100,7 @@ TEST_P(EveryChip, ParsesFromPoisonedRecordIntoConsistentSettings) {
     }
 
     if (fam == famXmega) {
-        EXPECT_EQ(s.FlashPageCount, kP16) << "the XMEGA choice keeps the page count";
+        EXPECT_EQ(s.FlashPageCount, TChipSettings{}.FlashPageCount) << "the XMEGA choice leaves the start-up count";
         EXPECT_NE(s.BootPages, kP8);
         EXPECT_EQ(s.BootSizeKB, s.FlashPageSize * s.BootPages / 1024);
         EXPECT_EQ(s.FlashSize, s.AppFlashSize + s.BootSizeKB);

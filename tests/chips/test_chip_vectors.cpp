@@ -133,7 +133,7 @@ TEST(ChipChoice, XmegaBootSectionAndOtherDetails) {
     EXPECT_EQ(s.BootPages, 32);
     EXPECT_EQ(s.BootSizeKB, 4);
     EXPECT_EQ(s.Fuse6, 0xFE);
-    EXPECT_EQ(s.FlashPageCount, 256) << "the XMEGA choice keeps the page count";
+    EXPECT_EQ(s.FlashPageCount, 256) << "the XMEGA choice leaves the start-up page count";
 
     ASSERT_TRUE(SelectChipByName(*ctx, "ATmega8"));
     EXPECT_EQ(s.Fuse8, 4);
@@ -142,7 +142,11 @@ TEST(ChipChoice, XmegaBootSectionAndOtherDetails) {
     EXPECT_EQ(s.FlashPageCount, 512 / 2);
 }
 
-TEST(ChipChoice, TypedNameThatNoRuleMatchesKeepsThePreviousGeometry) {
+TEST(ChipChoice, TypedNameThatNoRuleMatchesGetsTheStartUpGeometryWhateverCameBefore) {
+    auto fresh = MakeContext();
+    InitChipSettings(*fresh, nullptr);
+    ASSERT_TRUE(ApplyChipChoice(*fresh, 18, 0, "ATxmegaQ"));
+
     auto ctx = MakeContext();
     InitChipSettings(*ctx, nullptr);
     ASSERT_TRUE(SelectChipByName(*ctx, "ATxmega128A1"));
@@ -150,9 +154,12 @@ TEST(ChipChoice, TypedNameThatNoRuleMatchesKeepsThePreviousGeometry) {
     const TChipSettings& s = ctx->ChipSettings;
     EXPECT_EQ(s.ChipName, "ATxmegaQ");
     EXPECT_EQ(s.ChipIndex, 0);
-    EXPECT_EQ(s.AppFlashSize, 128);
-    EXPECT_EQ(s.FlashSize, 136);
-    EXPECT_EQ(s.EepromSize, 2048);
+    EXPECT_EQ(s.AppFlashSize, 0);
+    EXPECT_EQ(s.BootPages, 0);
+    EXPECT_EQ(s.FlashSize, 0);
+    EXPECT_EQ(s.EepromSize, 0);
+    EXPECT_EQ(s.FlashPageSize, fresh->ChipSettings.FlashPageSize);
+    EXPECT_EQ(s.EepromSize, fresh->ChipSettings.EepromSize);
 
     // A name typed into another series: the rules of that series decide.
     ASSERT_TRUE(ApplyChipChoice(*ctx, 14, 3, "ATmega64Q"));
@@ -233,15 +240,17 @@ TEST(ChipChoice, ShortAndOddNamesThroughEveryParserGiveDefinedResults) {
     }
 }
 
-TEST(ChipChoice, ZeroPageSizeGivesNoPageCountInsteadOfADivisionByZero) {
+TEST(ChipChoice, AStaleGeometryNeverReachesAChipThatNoRuleMatches) {
     auto ctx = MakeContext();
     InitChipSettings(*ctx, nullptr);
     ctx->ChipSettings.FlashPageSize = 0;
     ctx->ChipParse.ParsedFlashSize = 4;
+    ctx->ChipParse.ParsedEepromSize = 128;
     ASSERT_TRUE(ApplyChipChoice(*ctx, 1, 0, "Q"));  // ATtinyX3xx: no rule for "Q"
-    EXPECT_EQ(ctx->ChipSettings.FlashPageSize, 0);
+    EXPECT_EQ(ctx->ChipSettings.FlashPageSize, 64);
+    EXPECT_EQ(ctx->ChipSettings.FlashSize, 0);
     EXPECT_EQ(ctx->ChipSettings.FlashPageCount, 0);
-    EXPECT_EQ(ctx->ChipSettings.FlashSize, 4);
+    EXPECT_EQ(ctx->ChipSettings.EepromSize, 0);
 }
 
 TEST(ChipChoice, SelectByNameRefusesNamesOutsideTheTable) {

@@ -18,12 +18,15 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <map>
 #include <memory>
 
 #include "AppPaths.h"
 #include "ProgramKit.h"
 #include "ChipChoice.h"
+#include "CommATM1.h"
 #include "ChipSelectATx.h"
 #include "FormControlsUi.h"
 #include "FtdiPortLister.h"
@@ -112,6 +115,27 @@ TEST_F(ProgramTest, UnplugDuringAnOperationEndsItAsFailed) {
     EXPECT_EQ(ctx.Ch(1).Found, 0);
     EXPECT_EQ(ctx.Ch(1).State, csIdle);
     EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
+}
+
+TEST_F(ProgramTest, UnplugWhileIdleSaysWhyTheChannelNoLongerRuns) {
+    sim::SimUnit unit;
+    ASSERT_TRUE(unit.Start());
+    ports.ports = {unit.PortPath()};
+    TProgram program(Edition::English, dialogs, ports);
+    program.SetDelay([](int) {});
+    DvtContext& ctx = program.Context();
+    TDravikATProg& w = program.MainWindow();
+    w.show();
+    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
+    ASSERT_TRUE(w.DevButtonOf(1)->isEnabled());
+
+    unit.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0; }, 1000));
+    const QString line = QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"));
+    EXPECT_TRUE(LogHas(w, line));
+    EXPECT_FALSE(w.DevButtonOf(1)->isEnabled());
+    EXPECT_EQ(ctx.Ch(1).State, csIdle);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 // Read chip information on a simulated unit prints the family's report: the
@@ -222,6 +246,54 @@ TEST_F(ProgramTest, TheAutomaticRunsLastStepFollowsTheChosenChipsUserRow) {
     EXPECT_EQ(run("ATtiny424x", true), 0x5A);
     EXPECT_EQ(run("ATmega328P", false, false), 0x35);
     EXPECT_FALSE(w.ChkBoxPrgUrSg->isChecked());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// What the window shows and sends after a chip choice: the size labels, the
+// fuse edits, the settings header (poll times aside: a chip whose rules do
+// not name them keeps the operator's) and the records the header omits.
+std::vector<std::string> ChoiceView(TProgram& program) {
+    TDravikATProg& w = program.MainWindow();
+    const TChipSettings& s = program.Context().ChipSettings;
+    std::vector<std::string> view{w.lbFlashSize->text().toStdString(), w.lbEEPSize->text().toStdString()};
+    // A hidden edit is never read back, so only a shown one's text counts.
+    for (QLineEdit* e : {w.EditLockB, w.EditFuseLo, w.EditFuseHi, w.EditExtLock, w.EditExtFuse, w.EditFS5})
+        view.push_back(e->objectName().toStdString() + (e->isHidden() ? " hidden" : " " + e->text().toStdString()));
+    std::array<std::uint8_t, kSettingsHeaderSize> header{};
+    header[0] = s.EepromPageSize;
+    header[2] = s.FamilyCode;
+    header[3] = s.ChipIndex;
+    WriteSettingsHeaderFields(s, header);
+    header[60 - kSettingsHeaderPos] = header[61 - kSettingsHeaderPos] = 0;
+    view.push_back(QByteArray(reinterpret_cast<const char*>(header.data()), int(header.size())).toHex().toStdString());
+    for (long v : {long(s.MegaDialogCode), long(s.FlashEnd), long(s.EepromBase), long(s.EepromEnd),
+                   long(s.FlashPageCount)})
+        view.push_back(std::to_string(v));
+    return view;
+}
+
+// The window's side of a chip choice: the same labels, edits and header
+// whichever chip came before.
+TEST_F(ProgramTest, AChipChoiceShowsTheSameWhateverWasChosenBefore) {
+    const char* const chips[] = {"ATmega328P", "AT90PWM3B", "ATmega162", "24xx02",
+                                 "ATtiny13",   "ATSAMD21G18A", "ATtiny1624x", "mXT640T"};
+    const char* const befores[] = {"ATmega16", "ATmega8515x", "ATmega328P", "ATxmega128A1",
+                                   "ATSAM4SD32CB-xxx", "AVR128DA64", "24xx1024", "mxT449Tx"};
+    std::map<std::string, std::vector<std::string>> fresh;
+    for (const char* chip : chips) {
+        TProgram program(Edition::English, dialogs, ports);
+        ChooseChip(program, chip);
+        fresh[chip] = ChoiceView(program);
+    }
+    TProgram program(Edition::English, dialogs, ports);
+    for (const char* before : befores) {
+        for (const char* chip : chips) {
+            if (std::string_view(before) == chip) continue;
+            ChooseChip(program, before);
+            ChooseChip(program, chip);
+            EXPECT_EQ(ChoiceView(program), fresh[chip]) << chip << " after " << before;
+        }
+    }
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -193,6 +193,23 @@ TEST(PtySearch, UnplugDuringAnOperationEndsItAsFailedWithinASecond) {
     EXPECT_TRUE(r.comms[0]->Opened());
 }
 
+TEST(PtySearch, UnplugWhileIdleLogsThePortErrorAndGreysTheDevice) {
+    PtyRig r(2);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    r.log.lines.clear();
+    r.UnitOf(1)->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 0; }, 1000));
+    Settle(100);
+    EXPECT_EQ(r.log.lines, std::vector<std::string>{"CH1: Serial port failure"});
+    EXPECT_FALSE(r.host.buttonEnabled[1]);
+    EXPECT_FALSE(r.comms[0]->Opened());
+    EXPECT_EQ(r.ctx.Ch(1).State, csIdle);
+    EXPECT_EQ(r.ctx.Ch(1).Busy, 0);
+    EXPECT_EQ(r.ctx.Ch(2).Found, 1);
+    EXPECT_TRUE(r.comms[1]->Opened());
+}
+
 TEST(PtySearch, APortHeldByAnotherProgramStopsTheSearchWithTheComponentsError) {
     PtyRig r(2);
     const std::vector<std::string> sorted = SortPortNames(r.lister.ports);

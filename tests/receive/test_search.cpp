@@ -258,15 +258,28 @@ TEST(ReceiveError, EndsARunningOperationAsFailedAndClosesThePort) {
     EXPECT_EQ(r.log.lines.size(), 1u);
 }
 
-TEST(ReceiveError, OnAnIdleChannelLogsNothing) {
+TEST(ReceiveError, OnAnIdleUnitsChannelLogsThePortErrorOnce) {
     Searched r;
     r.Rx(2, IdentFrame("DravikT36AT"));
     r.log.lines.clear();
+    r.gauges[1].SetForeColor(GaugeColor::Blue);
     r.engine.CommReceiveError(2);
     EXPECT_EQ(r.ctx.Ch(2).Found, 0);
     EXPECT_FALSE(r.comms[1].open);
-    EXPECT_TRUE(r.log.lines.empty());
+    EXPECT_FALSE(r.host.buttonEnabled[2]);
+    EXPECT_EQ(r.log.lines, std::vector<std::string>{"CH2: Serial port failure"});
     EXPECT_EQ(r.ctx.Ch(2).State, csIdle);
+    EXPECT_EQ(r.gauges[1].color, GaugeColor::Blue) << "no operation ended";
+    r.engine.CommReceiveError(2);  // a late repeat of the same failure
+    EXPECT_EQ(r.log.lines.size(), 1u);
+}
+
+TEST(ReceiveError, OnAPortWithoutAUnitLogsNothing) {
+    Searched r;  // no answer to the probe on channel 3
+    r.log.lines.clear();
+    r.engine.CommReceiveError(3);
+    EXPECT_FALSE(r.comms[2].open);
+    EXPECT_TRUE(r.log.lines.empty());
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// A chip choice gives the same settings, labels and packet header whatever was
+// chosen before: every chip of the table, chosen after start-up and after a
+// spread of other chips, as the window chooses it (the chip, its memory
+// layout, its family's set-up and the fuse-edit refresh), without widgets.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ChipInitSetts.h"
+#include "ChipSelectATx.h"
+#include "CommATM1.h"
+#include "FamilyHandlers.h"
+#include "XmtTouchSett.h"
+
+namespace dvt {
+namespace {
+
+constexpr std::string_view kPageFormat = "%dKB, page %d bytes";
+
+// Everything a choice leaves behind that the operator or a unit gets to see.
+struct Outcome {
+    std::vector<std::pair<std::string, std::string>> fields;  // the record, field by field
+    std::array<std::uint8_t, kSettingsHeaderSize> header{};
+    std::string flashLabel, eepromLabel;
+    std::vector<std::string> steps;  // what the set-up and the refresh did to the controls
+};
+
+template <class T>
+std::string Text(const T& v) {
+    if constexpr (std::is_same_v<T, std::string>) return v;
+    else return std::to_string(v);
+}
+
+// Every field of the record except the poll times, which a chip whose rules
+// do not name them leaves at the operator's values.
+std::vector<std::pair<std::string, std::string>> RecordFields(const TChipSettings& s, const TChipParse& p) {
+#define F(x) {#x, Text(s.x)}
+    return {
+        F(ChipName), F(FamilyCode), F(ChipIndex), F(OptionFlags), F(ChipFlags), F(ControlFlags),
+        F(FuseHigh), F(FuseLow), F(FuseExt), F(Fuse6), F(Fuse7), F(Fuse8), F(SamSubType), F(AddressMode),
+        F(ProgStepSkipMask), F(LockByte), F(Fuse5), F(MegaDialogCode), F(AppFlashSize), F(Lock16),
+        F(FlashSize), F(EepromSize), F(FlashPageSize), F(FlashPageCount), F(BootSizeKB), F(BootPages),
+        F(FlashSum), F(FlashCheckValue), F(EepromSum), F(EepromCheckValue), F(I2cMemSize),
+        F(TouchConfigCrcHigh), F(EepromPageSize), F(AutoProgMode), F(InsertTime), F(RemoveTime), F(VddTime),
+        F(ClockCode), F(TouchFamilyId), F(TouchVariantId), F(TouchVersion), F(TouchBuild), F(TouchVendorId),
+        F(TouchMatrixX), F(TouchMatrixY), F(TouchObjectCount), F(TouchEntryCount), F(TouchConfigStart),
+        F(TouchConfigEnd), F(TouchConfigSize), F(TouchConfigCrc), F(TouchInfoCrc), F(TouchDataCrc),
+        F(CountLimitOn), F(CountLimit), F(SnEnabled), F(SnLength), F(SnStep), F(SnStart), F(SnAddress),
+        F(WriteEeprom), F(FlashBase), F(FlashEnd), F(EepromBase), F(EepromEnd),
+        {"ParsedFlashSize", Text(p.ParsedFlashSize)}, {"ParsedEepromSize", Text(p.ParsedEepromSize)},
+    };
+#undef F
+}
+
+class Window {
+public:
+    Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) { InitChipSettings(*ctx_, nullptr); }
+
+    // The choice alone, as a chip chosen before.
+    void Select(std::string_view name) {
+        RecordingFormControls c;
+        Apply(name, c);
+    }
+
+    Outcome Choose(std::string_view name) {
+        const TChipSettings& s = ctx_->ChipSettings;
+        RecordingFormControls c;
+        Apply(name, c);
+        Outcome o;
+        o.flashLabel = FlashSizeCaption(s, kPageFormat);
+        o.eepromLabel = EepromSizeCaption(s);
+        o.fields = RecordFields(s, ctx_->ChipParse);
+        o.header[0] = s.EepromPageSize;
+        o.header[2] = s.FamilyCode;
+        o.header[3] = s.ChipIndex;
+        WriteSettingsHeaderFields(s, o.header);
+        o.header[60 - kSettingsHeaderPos] = o.header[61 - kSettingsHeaderPos] = 0;  // the poll times
+        o.steps = std::move(c.steps);
+        return o;
+    }
+
+private:
+    void Apply(std::string_view name, RecordingFormControls& c) {
+        DvtContext& ctx = *ctx_;
+        const TChipSettings& s = ctx.ChipSettings;
+        c.SetText("MCUNameEdit", std::string(name));
+        c.steps.clear();
+        EXPECT_TRUE(SelectChipByName(ctx, name));
+        ShowNonTouchControls(s.FamilyCode, c);
+        ApplyChipMemoryLayout(ctx, nullptr);
+        if (const auto& setup = handlers_.Setup[std::size_t(FamilySetupFor(s.FamilyCode))]) setup(ctx, c);
+        if (s.FamilyCode < 0xFD) {
+            const FuseEditRefresh r = FuseEditRefreshAfterChoice(s.FamilyCode);
+            if (r != FuseEditRefresh::UserSignature)
+                if (const auto& refresh = handlers_.FuseEdits[std::size_t(r)]) refresh(ctx, c);
+        }
+    }
+
+    std::unique_ptr<DvtContext> ctx_;
+    FamilyHandlerSet handlers_;
+};
+
+std::vector<std::string> AllChipNames() {
+    std::vector<std::string> names;
+    for (const ChipSeries& series : ChipSeriesTable())
+        for (std::string_view n : series.Chips) names.emplace_back(n);
+    return names;
+}
+
+// One chip of every series, and the chips whose rules write what others leave:
+// calibration bytes, extended fuses, the ATmega406 options, USB and HV parts,
+// XMEGA boot sections, tinyAVR 2, AVR DA, SAM L, the serial-EEPROM address
+// modes and both touch addresses.
+const char* const kBefore[] = {
+    "ATtiny10",     "ATtiny2313A",   "ATtiny84A",      "ATtiny85",         "ATtiny26",       "ATtiny167",
+    "ATtiny828",    "ATtiny1624x",   "ATtiny3216x",    "ATmega4809",       "AVR128DA64",     "ATmega8515x",
+    "ATmega88PB",   "ATmega16",      "ATmega16U4RC",   "ATmega16HVB",      "ATmega328PB",    "ATmega406",
+    "ATmega640",    "ATmega128(L)",  "ATmega256RFR2",  "AT90PWM316",       "ATxmega128A1",   "ATxmega8E5",
+    "ATSAMC21N18",  "ATSAMD21J18A",  "ATSAML22N18A",   "ATSAM4LS8CA-xxx",  "ATSAM4SD32CB-xxx",
+    "ATSAMG55J19A-MU", "ATSAME54x20Axx", "mXT640T",    "mxT449Tx",         "24xx1024",       "STM24M01x",
+    "AT24C01",      "24xx04",
+};
+
+void ExpectSame(const Outcome& fresh, const Outcome& after, const std::string& name, const char* before) {
+    if (fresh.fields == after.fields && fresh.header == after.header && fresh.flashLabel == after.flashLabel &&
+        fresh.eepromLabel == after.eepromLabel && fresh.steps == after.steps)
+        return;
+    SCOPED_TRACE(name + " after " + before + " (and the chips before it)");
+    for (std::size_t i = 0; i < fresh.fields.size(); ++i)
+        EXPECT_EQ(fresh.fields[i].second, after.fields[i].second) << fresh.fields[i].first;
+    EXPECT_EQ(fresh.header, after.header);
+    EXPECT_EQ(fresh.flashLabel, after.flashLabel);
+    EXPECT_EQ(fresh.eepromLabel, after.eepromLabel);
+    EXPECT_EQ(fresh.steps, after.steps);
+}
+
+TEST(ChipHistory, EveryChipGivesTheSameSettingsWhateverWasChosenBefore) {
+    const std::vector<std::string> names = AllChipNames();
+    ASSERT_EQ(names.size(), std::size_t(kChipNameCount));
+    std::map<std::string, Outcome> fresh;
+    for (const std::string& n : names) fresh[n] = Window().Choose(n);
+
+    for (const char* before : kBefore) {
+        Window w;
+        for (const std::string& n : names) {
+            w.Select(before);
+            ExpectSame(fresh[n], w.Choose(n), n, before);
+            if (HasFailure()) return;  // one pair tells the story
+        }
+    }
+}
+
+// The faults as they showed: calibration bytes, a dialog's calibration page
+// and an EEPROM size carried over from the chip before.
+TEST(ChipHistory, NothingOfThePreviousChipStays) {
+    Window w;
+    w.Choose("ATmega16");
+    for (const char* chip : {"ATmega328P", "AT90PWM3B"}) {
+        const Outcome o = w.Choose(chip);
+        const auto fuse8 = std::find_if(o.fields.begin(), o.fields.end(), [](const auto& f) { return f.first == "Fuse8"; });
+        ASSERT_NE(fuse8, o.fields.end());
+        EXPECT_EQ(fuse8->second, "0") << chip;
+        EXPECT_EQ(o.header[37 - kSettingsHeaderPos], 0) << chip << ": the calibration count sent to the units";
+    }
+
+    auto ctx = MakeContext();
+    InitChipSettings(*ctx, nullptr);
+    ASSERT_TRUE(SelectChipByName(*ctx, "ATmega8515x"));
+    ASSERT_EQ(ctx->ChipSettings.Fuse8, 4);
+    ASSERT_TRUE(SelectChipByName(*ctx, "ATmega162"));
+    EXPECT_EQ(ctx->ChipSettings.Fuse8, 0);
+    EXPECT_EQ(ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, "ATmega162"),
+              ConfigDialogFor(famMega16, 100, "ATmega162"));
+
+    ASSERT_TRUE(SelectChipByName(*ctx, "ATmega328P"));
+    ASSERT_TRUE(SelectChipByName(*ctx, "24xx02"));
+    EXPECT_EQ(EepromSizeCaption(ctx->ChipSettings), "NILL");
+    EXPECT_EQ(ctx->ChipSettings.EepromPageSize, TChipSettings{}.EepromPageSize);
+}
+
+// The operator's own settings are no chip's: a choice leaves them.
+TEST(ChipHistory, TheOperatorsOptionsAndPollTimesStay) {
+    auto ctx = MakeContext();
+    InitChipSettings(*ctx, nullptr);
+    TChipSettings& s = ctx->ChipSettings;
+    s.FlashPollTime = 30;
+    s.EepromPollTime = 70;
+    s.ProgStepSkipMask = 0x85;
+    s.SnStart = 1234;
+    s.SnAddress = 0x10;
+    s.CountLimit = 500;
+    s.ClockCode = 55;
+    s.VddTime = 9;
+    s.FlashSum = 0x1234;
+    ASSERT_TRUE(SelectChipByName(*ctx, "ATtiny13"));
+    EXPECT_EQ(s.FlashPollTime, 30);
+    EXPECT_EQ(s.EepromPollTime, 70);
+    EXPECT_EQ(s.ProgStepSkipMask, 0x85);
+    EXPECT_EQ(s.SnStart, 1234u);
+    EXPECT_EQ(s.SnAddress, 0x10);
+    EXPECT_EQ(s.CountLimit, 500);
+    EXPECT_EQ(s.ClockCode, 55);
+    EXPECT_EQ(s.VddTime, 9);
+    EXPECT_EQ(s.FlashSum, 0x1234);
+
+    ASSERT_TRUE(SelectChipByName(*ctx, "ATmega88"));  // its rule names its poll times
+    EXPECT_EQ(s.FlashPollTime, 48);
+    EXPECT_EQ(s.EepromPollTime, 38);
+}
+
+}  // namespace
+}  // namespace dvt
