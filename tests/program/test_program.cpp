@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -138,10 +139,12 @@ TEST_F(ProgramTest, UnplugWhileIdleSaysWhyTheChannelNoLongerRuns) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-// Read chip information on a simulated unit prints the family's report: the
-// lines the family's routine gives for the unit's answer, unstamped, after
-// the command's start line.
-TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
+// Read chip information, and read user row where the family has one, on a
+// small chip of every family: the simulated unit answers with no more than
+// the chip has (no calibration bytes, a small flash or EEPROM page), and the
+// program prints the family's report from it, unstamped, after the command's
+// start line.
+TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReportOnASmallChipOfEveryFamily) {
     sim::SimUnit unit;
     ASSERT_TRUE(unit.Start());
     ports.ports = {unit.PortPath()};
@@ -151,27 +154,35 @@ TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReport) {
     TDravikATProg& w = program.MainWindow();
     w.show();
     ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
-    for (const char* chip : {"ATtiny10", "ATmega328P", "ATxmega128A1", "ATtiny1604x", "ATmega4809", "AVR128DA48",
-                             "ATSAMD21G18A", "ATSAMC20E18", "ATSAME54x20Axx", "ATSAM4LC4CA-xxx", "ATSAM4S16CA-xxx",
-                             "ATSAMG55J19A-MU"}) {
-        ChooseChip(program, chip);
+    auto runAndCompare = [&](const char* chip, ReadReport r, const std::function<void()>& start) {
         const int before = int(w.InfoLines().size());
-        w.ReadSTM32xChipID1->trigger();
+        start();
         ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 3000)) << chip;
-        EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip;
-        const ReadReport r = ReadInfoReportFor(ctx.ChipSettings.FamilyCode);
-        ASSERT_NE(r, ReadReport::None) << chip;
+        EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip << " " << ReadReportName(r);
         const auto& report = program.FamilyHandlers().Reads[std::size_t(r)];
         if (!report) {
             ADD_FAILURE() << chip << ": no report for " << ReadReportName(r);
-            continue;
+            return;
         }
         const Lines want = report(ctx, program.Controls(), 1);
         EXPECT_FALSE(want.empty()) << chip;
         const QStringList lines = w.InfoLines().mid(before + 1);  // after the start line
         QStringList wanted;
         for (const std::string& l : want) wanted << QString::fromStdString(l);
-        EXPECT_EQ(lines.mid(0, wanted.size()), wanted) << chip;
+        EXPECT_EQ(lines.mid(0, wanted.size()), wanted) << chip << " " << ReadReportName(r);
+    };
+    for (const char* chip : {"ATtiny4", "ATtiny13", "ATmega328P", "AT90PWM3B", "ATmega16", "ATxmega8E5",
+                             "ATxmega64A1", "ATtiny202xx", "ATtiny424x", "ATmega808", "AVR32DA28",
+                             "ATSAMD10C13A", "ATSAML21E15A", "ATSAMC20E15", "ATSAMD51x18Axx", "ATSAM4LC2AA-xxx",
+                             "ATSAM4S2AA-xxx", "ATSAMG51G18A-UUT"}) {
+        ChooseChip(program, chip);
+        const std::uint8_t family = ctx.ChipSettings.FamilyCode;
+        const ReadReport info = ReadInfoReportFor(family);
+        ASSERT_NE(info, ReadReport::None) << chip;
+        runAndCompare(chip, info, [&] { w.ReadSTM32xChipID1->trigger(); });
+        const ReadReport row = ReadUserRowReportFor(family);
+        if (row != ReadReport::None)
+            runAndCompare(chip, row, [&] { program.Commands().ReadUserSignature1Click(); });
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -282,9 +282,10 @@ TEST_F(Commands, IspCalibrationBytesFollowTheRequestedCount) {
         prog.s.Fuse8 = count;
         const ReadAnswer a = Ask(unit, prog.Operation(opReadInfo));
         ASSERT_TRUE(a.IsData());
-        EXPECT_EQ(a.Data().size(), 12u + std::max<std::size_t>(4, count)) << int(count);
+        EXPECT_EQ(a.Data().size(), 12u + count) << int(count);
         const auto cal = chip.Identity().calibration;
-        EXPECT_TRUE(std::equal(cal.begin(), cal.end(), a.packet.begin() + 20)) << int(count);
+        const std::size_t n = std::min<std::size_t>(count, cal.size());
+        EXPECT_TRUE(std::equal(cal.begin(), cal.begin() + std::ptrdiff_t(n), a.packet.begin() + 20)) << int(count);
     }
 }
 
@@ -292,19 +293,21 @@ struct UserRowCase {
     std::uint8_t family;
     std::uint16_t flashPage;
     std::size_t length;
+    std::uint8_t eepromPage = 64;
 };
 
 TEST_F(Commands, ReadUserRowAnswersTheFamilysRow) {
     const Bytes row = Pattern(1024, 5);
     chip.Write(Memory::UserRow, 0, row);
     const UserRowCase cases[] = {
-        {0x70, 64, 64},   {0x78, 64, 64},   {0x74, 64, 128},  {0xA0, 64, 256},  {0xA2, 64, 256},
+        {0x70, 64, 64},   {0x70, 64, 32, 32}, {0x78, 64, 64},   {0x74, 64, 128},  {0xA0, 64, 256},  {0xA2, 64, 256},
         {0xA8, 64, 512},  {0xB0, 64, 512},  {0xB8, 64, 512},  {0xC0, 64, 512},  {0x80, 256, 256},
         {0x80, 512, 512}, {0x20, 64, 1024}, {0xFD, 64, 1024},
     };
     for (const UserRowCase& c : cases) {
         prog.s.FamilyCode = c.family;
         prog.s.FlashPageSize = c.flashPage;
+        prog.s.EepromPageSize = c.eepromPage;
         const ReadAnswer a = Ask(unit, prog.Operation(opReadUserRow));
         ASSERT_TRUE(a.IsData());
         EXPECT_EQ(a.Data(), Bytes(row.begin(), row.begin() + std::ptrdiff_t(c.length)))

@@ -182,7 +182,6 @@ std::uint8_t Req8(const Bytes& r, std::size_t at) { return r.size() > at ? r[at]
 
 constexpr std::size_t kUpdiInfoData = 1574 - 8;  // through the OCD version at 1571-1573
 constexpr std::size_t kXmegaMaxPage = 512;       // largest XMEGA flash page
-constexpr std::size_t kIspMinCalibration = 4;
 
 // UPDI chips: the data are the chip's data space from 0x0F00 on (signature
 // row, fuses, user row where the chip has them), then the system
@@ -206,16 +205,16 @@ Bytes TpiInfo(const ChipView& c) {
 }
 
 Bytes IspInfo(const ChipView& c, const Bytes& req) {
-    // As many calibration bytes as the request asks for (Fuse8), at least the
-    // four the largest chips have.
-    const std::size_t cal = std::max<std::size_t>(kIspMinCalibration, Req8(req, 37));
+    // As many calibration bytes as the request names (Fuse8), none for a chip
+    // without them: the shortest answer a unit gives.
+    const std::size_t cal = Req8(req, 37);
     Layout l(12 + cal, 0xFF);
     l.Put(8, std::span<const std::uint8_t>(c.id.deviceId.data(), 3));
     l.Put(12, c.Cfg(SimChip::kFuseLow));
     l.Put(13, c.Cfg(SimChip::kFuseHigh));
     l.Put(14, c.Cfg(SimChip::kFuseExt));
     l.Put(16, c.Cfg(SimChip::kLockByte));
-    l.Put(20, c.id.calibration);
+    l.Put(20, std::span<const std::uint8_t>(c.id.calibration.data(), std::min(cal, c.id.calibration.size())));
     return l.Take();
 }
 
@@ -246,11 +245,11 @@ Bytes AvrDaInfo(const ChipView& c) {
     return l.Take();
 }
 
-// XMEGA: a fixed block sized for the largest flash page; the user signature
-// row takes one page of the request's FlashPageSize, the production
-// signature row follows it.
+// XMEGA: the user signature row takes one page of the request's
+// FlashPageSize, the production signature row follows it and ends the answer.
 Bytes XmegaInfo(const ChipView& c, const Bytes& req) {
-    Layout l(12 + kXmegaMaxPage + 256, 0xFF);
+    const std::size_t page = std::min<std::size_t>(Req16(req, 22), kXmegaMaxPage);
+    Layout l(12 + page + 256, 0xFF);
     l.Put(8, std::span<const std::uint8_t>(c.id.deviceId.data(), 3));
     l.Put(12, c.Cfg(SimChip::kFuseLow));
     l.Put(13, c.Cfg(SimChip::kFuseHigh));
@@ -258,7 +257,6 @@ Bytes XmegaInfo(const ChipView& c, const Bytes& req) {
     l.Put(16, c.Cfg(SimChip::kFuse6));
     l.Put(17, c.Cfg(SimChip::kFuse7));
     l.Put(19, c.Cfg(SimChip::kLockByte));
-    const std::size_t page = std::min<std::size_t>(Req16(req, 22), kXmegaMaxPage);
     l.Put(20, c.Row(page));
     Bytes prod(256, 0xFF);
     std::copy(c.id.calibration.begin(), c.id.calibration.end(), prod.begin());
@@ -331,7 +329,7 @@ Bytes ReadInfoData(const SimChip& chip, const Bytes& req) {
     return OtherInfo(c);
 }
 
-// The user row as far as the family has one: UPDI at most 64 bytes (AVR DA:
+// The user row as far as the family has one: UPDI one EEPROM page (AVR DA:
 // its 32 bytes and what follows, 128 in all), SAM C/D/L 256 bytes, SAM
 // D5x/E5x, SAM4L, SAM4S and SAM G5x a 512-byte user page, XMEGA one flash
 // page; other families the whole row the unit keeps.
@@ -339,7 +337,7 @@ Bytes ReadUserRowData(const SimChip& chip, const Bytes& req) {
     const std::uint8_t f = Req8(req, 4);
     std::size_t n = SimChip::kUserRowBytes;
     if (f == 0x74) n = 128;
-    else if (f >= 0x70 && f <= 0x7F) n = 64;
+    else if (f >= 0x70 && f <= 0x7F) n = Req8(req, 8) != 0 ? Req8(req, 8) : 64;  // one EEPROM page
     else if (f >= 0x80 && f <= 0x9F) n = std::clamp<std::size_t>(Req16(req, 22), 16, kXmegaMaxPage);
     else if (f == 0xA8) n = 512;
     else if (f >= 0xA0 && f <= 0xAF) n = 256;
