@@ -25,6 +25,20 @@
 
 namespace dvt {
 
+// Chooses every chip of the table in turn, in table order, on a context of
+// its own, and hands each chosen chip's name and settings to `visit`; stops
+// when `visit` returns false.
+inline void ForEachChosenChip(const std::function<bool(const std::string&, const TChipSettings&)>& visit) {
+    auto ctx = MakeContext();
+    const auto series = ChipSeriesTable();
+    for (std::size_t s = 0; s < series.size(); ++s)
+        for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
+            const std::string name(series[s].Chips[i]);
+            if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
+            if (!visit(name, ctx->ChipSettings)) return;
+        }
+}
+
 class NoPorts : public IPortLister {
 public:
     std::vector<std::string> ListPorts() override { return {}; }

@@ -23,15 +23,11 @@ namespace {
 // The first chip of every family set-up, in the set-ups' order.
 std::vector<std::string> OneChipPerSetup() {
     std::vector<std::string> chips(kFamilySetupCount);
-    auto ctx = MakeContext();
-    const auto series = ChipSeriesTable();
-    for (std::size_t s = 0; s < series.size(); ++s)
-        for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
-            const std::string name(series[s].Chips[i]);
-            if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
-            std::string& slot = chips[std::size_t(FamilySetupFor(ctx->ChipSettings.FamilyCode))];
-            if (slot.empty()) slot = name;
-        }
+    ForEachChosenChip([&](const std::string& name, const TChipSettings& s) {
+        std::string& slot = chips[std::size_t(FamilySetupFor(s.FamilyCode))];
+        if (slot.empty()) slot = name;
+        return true;
+    });
     for (const std::string& c : chips) EXPECT_FALSE(c.empty());
     return chips;
 }

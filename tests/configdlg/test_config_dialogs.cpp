@@ -47,18 +47,13 @@ struct ClassicChips {
 const ClassicChips& Chips() {
     static const ClassicChips chips = [] {
         ClassicChips c;
-        auto ctx = MakeContext();
-        const auto series = ChipSeriesTable();
-        for (std::size_t s = 0; s < series.size(); ++s) {
-            if (!IsClassic(series[s].FamilyCode)) continue;
-            for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
-                const std::string name(series[s].Chips[i]);
-                if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
-                const ConfigDialog d = ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, name);
-                c.all.emplace_back(name, d);
-                c.first.emplace(d, name);
-            }
-        }
+        ForEachChosenChip([&](const std::string& name, const TChipSettings& s) {
+            if (!IsClassic(s.FamilyCode)) return true;
+            const ConfigDialog d = ConfigDialogFor(s.FamilyCode, s.MegaDialogCode, name);
+            c.all.emplace_back(name, d);
+            c.first.emplace(d, name);
+            return true;
+        });
         return c;
     }();
     return chips;
@@ -491,15 +486,13 @@ namespace {
 
 // The first chip of the table that opens d.
 std::string FirstChipOf(ConfigDialog d) {
-    auto ctx = MakeContext();
-    const auto series = ChipSeriesTable();
-    for (std::size_t s = 0; s < series.size(); ++s)
-        for (std::size_t i = 0; i < series[s].Chips.size(); ++i) {
-            const std::string name(series[s].Chips[i]);
-            if (!ApplyChipChoice(*ctx, int(s), int(i), name)) continue;
-            if (ConfigDialogFor(ctx->ChipSettings.FamilyCode, ctx->ChipSettings.MegaDialogCode, name) == d) return name;
-        }
-    return {};
+    std::string first;
+    ForEachChosenChip([&](const std::string& name, const TChipSettings& s) {
+        if (ConfigDialogFor(s.FamilyCode, s.MegaDialogCode, name) != d) return true;
+        first = name;
+        return false;
+    });
+    return first;
 }
 
 struct Everything {
