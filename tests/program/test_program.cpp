@@ -98,45 +98,34 @@ TEST_F(ProgramTest, ChineseStartUpWithoutUnitsShowsNoDevice) {
     EXPECT_TRUE(LogHas(w, "Hello DravikT36 User!------"));
 }
 
-TEST_F(ProgramTest, UnplugDuringAnOperationEndsItAsFailed) {
-    sim::SimUnit unit;
-    ASSERT_TRUE(unit.Start());
-    ports.ports = {unit.PortPath()};
-    TProgram program(Edition::English, dialogs, ports);
-    program.SetDelay([](int) {});
-    DvtContext& ctx = program.Context();
-    TDravikATProg& w = program.MainWindow();
-    w.show();
-    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
+// A unit unplugged during an operation ends it as failed; one unplugged while
+// idle leaves the same line, so the operator knows why that channel no longer
+// runs. Either way the channel's device greys.
+TEST_F(ProgramTest, UnplugEndsTheChannelWithItsPortErrorLineBusyOrIdle) {
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "during an operation" : "while idle");
+        sim::SimUnit unit;
+        ASSERT_TRUE(unit.Start());
+        ports.ports = {unit.PortPath()};
+        TProgram program(Edition::English, dialogs, ports);
+        program.SetDelay([](int) {});
+        DvtContext& ctx = program.Context();
+        TDravikATProg& w = program.MainWindow();
+        w.show();
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
+        ASSERT_TRUE(w.DevButtonOf(1)->isEnabled());
+        if (busy) {
+            ctx.Ch(1).State = csErase;
+            program.Engine().BeginOperation(1, 0, false);
+        }
 
-    ctx.Ch(1).State = csErase;
-    program.Engine().BeginOperation(1, 0, false);
-    unit.Unplug();
-    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 1000));
-    EXPECT_EQ(ctx.Ch(1).Found, 0);
-    EXPECT_EQ(ctx.Ch(1).State, csIdle);
-    EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
-}
-
-TEST_F(ProgramTest, UnplugWhileIdleSaysWhyTheChannelNoLongerRuns) {
-    sim::SimUnit unit;
-    ASSERT_TRUE(unit.Start());
-    ports.ports = {unit.PortPath()};
-    TProgram program(Edition::English, dialogs, ports);
-    program.SetDelay([](int) {});
-    DvtContext& ctx = program.Context();
-    TDravikATProg& w = program.MainWindow();
-    w.show();
-    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
-    ASSERT_TRUE(w.DevButtonOf(1)->isEnabled());
-
-    unit.Unplug();
-    ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0; }, 1000));
-    const QString line = QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"));
-    EXPECT_TRUE(LogHas(w, line));
-    EXPECT_FALSE(w.DevButtonOf(1)->isEnabled());
-    EXPECT_EQ(ctx.Ch(1).State, csIdle);
-    EXPECT_TRUE(dialogs.shown.empty());
+        unit.Unplug();
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0 && ctx.Ch(1).Busy == 0; }, 1000));
+        EXPECT_EQ(ctx.Ch(1).State, csIdle);
+        EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
+        EXPECT_FALSE(w.DevButtonOf(1)->isEnabled());
+        EXPECT_TRUE(dialogs.shown.empty());
+    }
 }
 
 // Read chip information, and read user row where the family has one, on a
