@@ -114,4 +114,22 @@ struct CommandRig : EngineRig {
     }
 };
 
+// Reproducible line noise: bytes from a linear congruential generator, so a
+// failing case can be replayed.
+class NoiseSource {
+public:
+    explicit NoiseSource(std::uint32_t seed) : seed_(seed) {}
+    Bytes operator()(std::size_t n) {
+        Bytes b(n);
+        for (std::uint8_t& x : b) {
+            seed_ = seed_ * 1664525u + 1013904223u;
+            x = std::uint8_t(seed_ >> 24);
+        }
+        return b;
+    }
+
+private:
+    std::uint32_t seed_;
+};
+
 }  // namespace dvt::testing_fakes

@@ -722,15 +722,7 @@ TEST(Watchdog, NoiseInPlaceOfAnAnswerTimesOutLikeSilence) {
         {"automatic run, verify", &TCommands::AutoSpdBtnXClick, 5},
         {"automatic run, write", &TCommands::AutoSpdBtnXClick, 7},
     };
-    std::uint32_t seed = 2024;
-    auto noise = [&seed](std::size_t n) {
-        Bytes b(n);
-        for (std::uint8_t& x : b) {
-            seed = seed * 1664525u + 1013904223u;
-            x = std::uint8_t(seed >> 24);
-        }
-        return b;
-    };
+    NoiseSource noise(2024);
     for (const Step& step : steps) {
         for (std::size_t perTick : {200u, 500u, 900u}) {  // 20, 50 and 90 KB/s
             SCOPED_TRACE(std::string(step.what) + ", " + std::to_string(perTick) + " bytes a tick");

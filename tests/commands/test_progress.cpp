@@ -188,13 +188,9 @@ TEST(Progress, OnlyAProgressPacketsWholeFormCounts) {
 // the log: the counts and lines are those of the packets alone.
 TEST(Progress, NoiseBetweenPacketsChangesNoCountAndNoLine) {
     ProgressRig quiet, noisy;
-    std::uint32_t seed = 12345;
-    auto noise = [&seed](std::size_t n) {
-        Bytes b(n);
-        for (std::uint8_t& x : b) {
-            seed = seed * 1103515245u + 12345u;
-            x = std::uint8_t(seed >> 16);
-        }
+    NoiseSource source(12345);
+    auto noise = [&source](std::size_t n) {
+        Bytes b = source(n);
         // Stretches that begin like a progress packet, the worst case of noise.
         for (std::size_t i = 0; i + 1 < n; i += 97) {
             b[i] = 0xC0;
