@@ -4,6 +4,7 @@
 
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "TextCut.h"
 
 namespace dvt {
 
@@ -225,7 +226,7 @@ std::string LogText(std::string_view text) {
     for (char& c : out)
         if (c == '\t')
             c = ' ';
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        else if (IsControlChar(c))
             c = '.';
     return out;
 }

@@ -153,12 +153,16 @@ std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint
     return lsOk;
 }
 
-bool IsProgressPacket(std::span<const std::uint8_t> packet) {
-    const std::size_t n = packet.size();
-    if ((n != kProgressPacketBytes && n != kProgressPacketBytes + 2) || packet[0] != kProgressType) return false;
+bool IsProgressPacket(std::span<const std::uint8_t, kProgressPacketBytes> head, std::size_t length) {
+    if ((length != kProgressPacketBytes && length != kProgressPacketBytes + 2) || head[0] != kProgressType) return false;
     unsigned sum = 0;
-    for (std::size_t i = 0; i < kProgressPacketBytes; ++i) sum += packet[i];
+    for (const std::uint8_t b : head) sum += b;
     return (sum & 0xFFu) == 0;
+}
+
+bool IsProgressPacket(std::span<const std::uint8_t> packet) {
+    return packet.size() >= kProgressPacketBytes &&
+           IsProgressPacket(packet.first<kProgressPacketBytes>(), packet.size());
 }
 
 bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch) {
@@ -184,10 +188,7 @@ bool SlipStretchIsFrame(std::span<const std::uint8_t> stretch) {
     // What a unit sends: a progress packet, an identification answer, or a
     // packet whose length field accounts for its length. Junk between frames
     // and the first part of a frame cut short are none of these.
-    if (head[0] == kProgressType) {
-        if (n != kProgressPacketBytes && n != kProgressPacketBytes + 2) return false;
-        return IsProgressPacket(std::span<const std::uint8_t>(head, kProgressPacketBytes));
-    }
+    if (head[0] == kProgressType) return IsProgressPacket(std::span<const std::uint8_t, kProgressPacketBytes>(head), n);
     if (head[0] == 0xA3 && head[1] == 0xA5 && head[2] == 0x35) return true;
     return std::size_t(head[6] | (head[7] << 8)) + kPacketOverheadBytes == n;
 }

@@ -61,6 +61,8 @@ std::uint8_t SlipDecode(std::span<const std::uint8_t> frame, std::span<std::uint
 constexpr std::uint8_t kProgressType = 0xFD;
 constexpr std::size_t kProgressPacketBytes = 8;
 bool IsProgressPacket(std::span<const std::uint8_t> packet);
+// The same for a packet of `length` bytes of which only the first 8 are at hand.
+bool IsProgressPacket(std::span<const std::uint8_t, kProgressPacketBytes> head, std::size_t length);
 
 // Whether the bytes between two delimiters can be a frame from a unit: they
 // decode (no bad escape) to 8 .. kPacketSize bytes that are not only 0xFF

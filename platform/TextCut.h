@@ -1,4 +1,5 @@
-// Cutting UTF-8 text at a byte bound without splitting a character.
+// Text from outside the program (files, units): cutting UTF-8 text at a byte
+// bound without splitting a character, and telling control characters.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +15,8 @@ inline std::size_t Utf8CutPoint(std::string_view text, std::size_t maxBytes) {
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     return n;
 }
+
+// A C0 control character or DEL: never part of a name, a path or a log line.
+inline bool IsControlChar(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 }  // namespace dvt

@@ -95,12 +95,10 @@ void TChipChoice::MCUNameEditChange() {
     w_.SpinEditSclkTim->setSingleStep(50);
     // The family's set-up and fuse-edit refresh show the fuse boxes it uses;
     // none stays from the chip before.
-    for (QWidget* box : {static_cast<QWidget*>(w_.LabelLock), static_cast<QWidget*>(w_.EditLockB),
-                         static_cast<QWidget*>(w_.LabelFuseLo), static_cast<QWidget*>(w_.EditFuseLo),
-                         static_cast<QWidget*>(w_.LabelFuseHI), static_cast<QWidget*>(w_.EditFuseHi),
-                         static_cast<QWidget*>(w_.LabelExtFuse), static_cast<QWidget*>(w_.EditExtFuse),
-                         static_cast<QWidget*>(w_.LabelExtLock), static_cast<QWidget*>(w_.EditExtLock),
-                         static_cast<QWidget*>(w_.LabelFS5), static_cast<QWidget*>(w_.EditFS5)})
+    for (QWidget* box : std::initializer_list<QWidget*>{w_.LabelLock, w_.EditLockB, w_.LabelFuseLo, w_.EditFuseLo,
+                                                        w_.LabelFuseHI, w_.EditFuseHi, w_.LabelExtFuse,
+                                                        w_.EditExtFuse, w_.LabelExtLock, w_.EditExtLock,
+                                                        w_.LabelFS5, w_.EditFS5})
         box->hide();
 
     RunSetup(FamilySetupFor(s.FamilyCode));

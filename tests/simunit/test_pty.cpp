@@ -179,6 +179,15 @@ TEST_F(OverPty, CutFrameThenTheNextAnswerIsWhole) {
 }
 
 // The simunit program: N units in one process, one port per line, until SIGTERM.
+// The name a unit gives to the identification probe; empty when its answer
+// is refused.
+std::string IdentityOf(Port& p) {
+    p.Send({0xA3, 0xA5, 0x35});
+    std::string name;
+    if (CheckIdentityAnswer(Unframe(p.Frame()), "DravikT36", 24, &name) != 0) return {};
+    return name;
+}
+
 TEST(SimunitProgram, StartsUnitsAndStopsOnSigterm) {
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -208,10 +217,7 @@ TEST(SimunitProgram, StartsUnitsAndStopsOnSigterm) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         Port p(ports[i]);
         ASSERT_TRUE(p.Ok()) << ports[i];
-        p.Send({0xA3, 0xA5, 0x35});
-        std::string name;
-        EXPECT_EQ(CheckIdentityAnswer(Unframe(p.Frame()), "DravikT36", 24, &name), 0);
-        EXPECT_EQ(name, "DravikT36 P");
+        EXPECT_EQ(IdentityOf(p), "DravikT36 P");
         p.Send(prog.Operation(opBlankCheck));
         EXPECT_EQ(ReadBack(p.Frame()).check, i == 1 ? 0x15 : 0x00) << "unit " << i + 1;
     }
@@ -273,10 +279,7 @@ TEST(SimunitProgram, DetachReturnsWithThePortsInUnitOrderAndAnswersUntilStopped)
     for (std::size_t i = 0; i < ports.size(); ++i) {
         Port p(ports[i]);
         ASSERT_TRUE(p.Ok()) << ports[i];
-        p.Send({0xA3, 0xA5, 0x35});
-        std::string name;
-        EXPECT_EQ(CheckIdentityAnswer(Unframe(p.Frame()), "DravikT36", 24, &name), 0);
-        EXPECT_EQ(name, i == 1 ? "DravikT36 second" : "DravikT36AT-SIM") << "unit " << i + 1;
+        EXPECT_EQ(IdentityOf(p), i == 1 ? "DravikT36 second" : "DravikT36AT-SIM") << "unit " << i + 1;
     }
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);

@@ -155,8 +155,7 @@ void ConfigDialogModel::Load(const CfgRecord& record, const CfgChipFacts& facts)
         FieldState& st = state_[i];
         if (!active_[i]) continue;  // a hidden variant keeps its last state
         std::uint32_t raw = 0;
-        for (const PartAt* p = parts_.data() + partBegin_[i], *end = parts_.data() + partBegin_[i + 1]; p != end; ++p)
-            raw |= ((working_[p->byte] >> p->shift) & p->mask) << p->at;
+        for (const PartAt& p : PartsOf(i)) raw |= ((working_[p.byte] >> p.shift) & p.mask) << p.at;
         raw &= FieldMask(f);
         st.touched = false;
         st.loaded = true;
@@ -263,9 +262,9 @@ ConfigDialogModel::Stored ConfigDialogModel::Commit() const {
             v = Identity(f) ? std::uint32_t(st.item) : f.items[std::size_t(st.item)].storeCode;
         }
         v &= FieldMask(f);
-        for (const PartAt* p = parts_.data() + partBegin_[i], *end = parts_.data() + partBegin_[i + 1]; p != end; ++p) {
-            fieldBits[p->byte] |= p->mask << p->shift;
-            fieldValue[p->byte] |= ((v >> p->at) & p->mask) << p->shift;
+        for (const PartAt& p : PartsOf(i)) {
+            fieldBits[p.byte] |= p.mask << p.shift;
+            fieldValue[p.byte] |= ((v >> p.at) & p.mask) << p.shift;
         }
     }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "DefinDVT36.h"
@@ -265,6 +266,9 @@ private:
     };
     std::vector<PartAt> parts_;
     std::vector<std::size_t> partBegin_;  // per field, its first run in parts_; one more at the end
+    std::span<const PartAt> PartsOf(std::size_t field) const {
+        return std::span<const PartAt>(parts_).subspan(partBegin_[field], partBegin_[field + 1] - partBegin_[field]);
+    }
     std::vector<char> active_;  // per field, for facts_
     std::vector<std::vector<std::size_t>> ruleAfter_;  // per rule, the fields of its `after` names
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChipSelectATx.h"
+#include "TextCut.h"
 #include "FormatText.h"
 #include "NumberText.h"
 
@@ -12,8 +13,6 @@ namespace dvt {
 namespace {
 
 using R = TProjectRecord;
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 // The file's lines in order; the writer and the parser walk the same list.
 // The optional lines follow the box that the visitor has just written or read.
@@ -156,7 +155,7 @@ private:
         const std::string_view line = lines_[std::size_t(at_ - 1)];
         // A NUL would cut the text where the system reads it (a path opens one
         // file while its extension picks the reader of another).
-        if (const auto c = std::find_if(line.begin(), line.end(), IsControl); c != line.end()) {
+        if (const auto c = std::find_if(line.begin(), line.end(), IsControlChar); c != line.end()) {
             Fail(at_, ProjectFault::ControlCharacter, std::string_view(&*c, 1));
             return std::nullopt;
         }
@@ -277,7 +276,7 @@ std::string UnsavableProjectField(const TProjectRecord& r) {
         {"chip name", &r.ChipName}, {"serial number", &r.SNEdit}, {"serial step", &r.GainEdit},
         {"serial address", &r.AddrEdit}, {"target file", &r.TargetPath}};
     for (const auto& [name, text] : fields)
-        if (std::any_of(text->begin(), text->end(), IsControl)) return name;
+        if (std::any_of(text->begin(), text->end(), IsControlChar)) return name;
     return {};
 }
 
