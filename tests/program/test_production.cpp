@@ -105,8 +105,14 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
     // one is found in its place.
     for (int batch = 0; batch < 8; ++batch) {
         if (batch == 4) {
+            // The search sorts the ports by name, so the fourth unit's channel
+            // depends on the numbers its terminal and the others were given.
+            int channel = 0;
+            for (int n = 1; n <= 4; ++n)
+                if (ctx.Ch(n).PortName == units[3]->PortPath()) channel = n;
+            ASSERT_NE(channel, 0);
             units[3]->Unplug();
-            ASSERT_TRUE(WaitFor([&] { return ctx.Ch(4).Found == 0 || !ctx.Ch(4).Comm->Opened(); }, 3000));
+            ASSERT_TRUE(WaitFor([&] { return ctx.Ch(channel).Found == 0 || !ctx.Ch(channel).Comm->Opened(); }, 3000));
             ports.ports.erase(std::find(ports.ports.begin(), ports.ports.end(), units[3]->PortPath()));
             addUnit();
             units.back()->SetCyclePlan(plans[3]);
