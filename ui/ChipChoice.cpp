@@ -52,8 +52,15 @@ void TChipChoice::RefreshFuseEdits(FuseEditRefresh r) {
 void TChipChoice::DevButtonClick() {
     std::string name;
     if (!ShowChipSelect || !ShowChipSelect(name)) return;
-    // A changed name runs the follow-up here, before the labels.
-    w_.MCUNameEdit->setText(QString::fromStdString(name));
+    // A changed name runs the follow-up here, before the labels. The dialog's
+    // OK started the record afresh from the chip alone, so the chip chosen
+    // again needs the follow-up as much (memory layout, the family set-up's
+    // fields), though its name does not change.
+    const QString chosen = QString::fromStdString(name);
+    if (w_.MCUNameEdit->text() == chosen)
+        MCUNameEditChange();
+    else
+        w_.MCUNameEdit->setText(chosen);
 
     DvtContext& ctx = w_.Context();
     const TChipSettings& s = ctx.ChipSettings;

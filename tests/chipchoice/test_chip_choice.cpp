@@ -83,13 +83,17 @@ TEST_F(ChipChoice, CancelInTheChipDialogChangesNothing) {
     EXPECT_EQ(W().lbFlashSize->text(), "xxxxKB");
 }
 
-TEST_F(ChipChoice, ChoosingTheSameChipTwiceRunsTheFollowUpOnce) {
+// The dialog's OK starts the record afresh from the chip, so the chip chosen
+// again runs the whole choice again, set-up and memory layout included.
+TEST_F(ChipChoice, ChoosingTheSameChipAgainRunsTheWholeChoiceAgain) {
     Start(Edition::English);
     Choose("ATmega328P");
+    const std::vector<std::string> once = calls;
     Choose("ATmega328P");
-    EXPECT_EQ(LogCount("Chip selected: ATmega328P"), 1);
-    EXPECT_EQ(Count("SetupAvrIsp"), 1);
-    EXPECT_EQ(Count("ShowAvrIspFuseEdits"), 2);  // labels and fuse editors are redone
+    EXPECT_EQ(LogCount("Chip selected: ATmega328P"), 2);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + std::ptrdiff_t(once.size()), calls.end()), once);
+    EXPECT_EQ(S().FlashEnd, 0x7FFFu);
+    EXPECT_EQ(W().lbFlashSize->text(), "32KB, page 128 bytes");
 }
 
 TEST_F(ChipChoice, ByteSizedFlashAndNoEeprom) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChipInitSetts.h"
+#include "ChipRecordFields.h"
 #include "ChipSelectATx.h"
 #include "CommATM1.h"
 #include "FamilyHandlers.h"
@@ -27,33 +28,6 @@ struct Outcome {
     std::string flashLabel, eepromLabel;
     std::vector<std::string> steps;  // what the set-up and the refresh did to the controls
 };
-
-template <class T>
-std::string Text(const T& v) {
-    if constexpr (std::is_same_v<T, std::string>) return v;
-    else return std::to_string(v);
-}
-
-// Every field of the record except the poll times, which a chip whose rules
-// do not name them leaves at the operator's values.
-std::vector<std::pair<std::string, std::string>> RecordFields(const TChipSettings& s, const TChipParse& p) {
-#define F(x) {#x, Text(s.x)}
-    return {
-        F(ChipName), F(FamilyCode), F(ChipIndex), F(OptionFlags), F(ChipFlags), F(ControlFlags),
-        F(FuseHigh), F(FuseLow), F(FuseExt), F(Fuse6), F(Fuse7), F(Fuse8), F(SamSubType), F(AddressMode),
-        F(ProgStepSkipMask), F(LockByte), F(Fuse5), F(MegaDialogCode), F(AppFlashSize), F(Lock16),
-        F(FlashSize), F(EepromSize), F(FlashPageSize), F(FlashPageCount), F(BootSizeKB), F(BootPages),
-        F(FlashSum), F(FlashCheckValue), F(EepromSum), F(EepromCheckValue), F(I2cMemSize),
-        F(TouchConfigCrcHigh), F(EepromPageSize), F(AutoProgMode), F(InsertTime), F(RemoveTime), F(VddTime),
-        F(ClockCode), F(TouchFamilyId), F(TouchVariantId), F(TouchVersion), F(TouchBuild), F(TouchVendorId),
-        F(TouchMatrixX), F(TouchMatrixY), F(TouchObjectCount), F(TouchEntryCount), F(TouchConfigStart),
-        F(TouchConfigEnd), F(TouchConfigSize), F(TouchConfigCrc), F(TouchInfoCrc), F(TouchDataCrc),
-        F(CountLimitOn), F(CountLimit), F(SnEnabled), F(SnLength), F(SnStep), F(SnStart), F(SnAddress),
-        F(WriteEeprom), F(FlashBase), F(FlashEnd), F(EepromBase), F(EepromEnd),
-        {"ParsedFlashSize", Text(p.ParsedFlashSize)}, {"ParsedEepromSize", Text(p.ParsedEepromSize)},
-    };
-#undef F
-}
 
 class Window {
 public:
@@ -143,6 +117,15 @@ TEST(ChipHistory, EveryChipGivesTheSameSettingsWhateverWasChosenBefore) {
     std::map<std::string, Outcome> fresh;
     for (const std::string& n : names) fresh[n] = Window().Choose(n);
 
+    // The same chip again, after itself.
+    {
+        Window w;
+        for (const std::string& n : names) {
+            w.Select(n);
+            ExpectSame(fresh[n], w.Choose(n), n, "itself");
+            if (HasFailure()) return;
+        }
+    }
     for (const char* before : kBefore) {
         Window w;
         for (const std::string& n : names) {

@@ -9,6 +9,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -26,7 +34,10 @@
 
 #include "AppPaths.h"
 #include "ProgramKit.h"
+#include "CHipSelectForm.h"
 #include "ChipChoice.h"
+#include "ChipInitSetts.h"
+#include "ChipRecordFields.h"
 #include "CommATM1.h"
 #include "ChipSelectATx.h"
 #include "FormControlsUi.h"
@@ -295,6 +306,118 @@ TEST_F(ProgramTest, AChipChoiceShowsTheSameWhateverWasChosenBefore) {
         }
     }
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Everything a chip choice leaves behind in the window and the record: every
+// named control and action (shown, enabled, content), the hex views' extent
+// and the whole record. The information log is history, not state.
+using WindowState = std::map<std::string, std::string>;
+
+WindowState StateOf(TProgram& program) {
+    TDravikATProg& w = program.MainWindow();
+    WindowState m;
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        const std::string name = c->objectName().toStdString();
+        if (name.empty() || name.rfind("qt_", 0) == 0 || c == w.InfoMemo || c->window() != &w) continue;
+        std::string v = c->isHidden() ? "hidden" : "shown";
+        if (!c->isEnabled()) v += " disabled";
+        if (auto* l = qobject_cast<QLabel*>(c)) v += " '" + l->text().toStdString() + "'";
+        if (auto* e = qobject_cast<QLineEdit*>(c)) v += " '" + e->text().toStdString() + "'";
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            v += (b->isChecked() ? " ticked '" : " '") + b->text().toStdString() + "'";
+        if (auto* b = qobject_cast<QSpinBox*>(c))
+            v += " " + std::to_string(b->value()) + " in " + std::to_string(b->minimum()) + ".." +
+                 std::to_string(b->maximum()) + " step " + std::to_string(b->singleStep());
+        if (auto* b = qobject_cast<QComboBox*>(c))
+            v += " item " + std::to_string(b->currentIndex()) + " of " + std::to_string(b->count());
+        if (auto* t = qobject_cast<QTabWidget*>(c)) {
+            v += " page " + std::to_string(t->currentIndex());
+            for (int i = 0; i < t->count(); ++i)
+                v += std::string(t->isTabVisible(i) ? " +" : " -") + (t->isTabEnabled(i) ? "" : "x");
+        }
+        if (auto* t = qobject_cast<QTableView*>(c); t && t->model())
+            v += " rows " + std::to_string(t->model()->rowCount()) + " columns " +
+                 std::to_string(t->model()->columnCount());
+        m[name] = v;
+    }
+    for (QAction* a : w.findChildren<QAction*>()) {
+        const std::string name = a->objectName().toStdString();
+        if (name.empty()) continue;
+        m["action " + name] = std::string(a->isVisible() ? "shown" : "hidden") + (a->isEnabled() ? "" : " disabled") +
+                              (a->isChecked() ? " ticked" : "");
+    }
+    for (const auto& [field, value] : RecordFields(program.Context().ChipSettings, program.Context().ChipParse, true))
+        m["record " + field] = value;
+    return m;
+}
+
+void ExpectSameState(const WindowState& want, const WindowState& got, const std::string& what) {
+    if (want == got) return;
+    SCOPED_TRACE(what);
+    for (const auto& [key, value] : want) {
+        const auto it = got.find(key);
+        EXPECT_EQ(value, it == got.end() ? "(missing)" : it->second) << key;
+    }
+    EXPECT_EQ(want.size(), got.size());
+}
+
+// A chip chosen again leaves the window and the record exactly as its one
+// choice did, whatever came before it; so does the chip dialog cancelled
+// after a double click has tried another chip. Every chip of the table.
+TEST_F(ProgramTest, AChipChosenAgainOrADialogCancelledLeavesWhatOneChoiceLeft) {
+    TProgram program(Edition::English, dialogs, ports);
+    program.SetDelay([](int) {});
+    const auto chipDialog = program.ChipChoice().ShowChipSelect;
+    TCHipSelectForm& form = program.ChipSelectForm();
+    std::string before = "ATxmega128A1";
+    for (const ChipSeries& series : ChipSeriesTable())
+        for (const std::string_view chip : series.Chips) {
+            const std::string name(chip);
+            ChooseChip(program, before);
+            ChooseChip(program, name);
+            const WindowState once = StateOf(program);
+            ChooseChip(program, name);
+            ExpectSameState(once, StateOf(program), name + " chosen again after " + before);
+
+            program.ChipChoice().ShowChipSelect = chipDialog;
+            const auto other = FindChip(before);
+            ASSERT_TRUE(other);
+            QTimer::singleShot(0, &form, [&] {
+                form.ListBoxSeries->setCurrentRow(other->Series);
+                form.ListBoxChips->setCurrentRow(other->Index);
+                emit form.ListBoxChips->itemDoubleClicked(form.ListBoxChips->currentItem());
+                form.BitBtnCancel->click();
+            });
+            program.MainWindow().DevButton->click();
+            ExpectSameState(once, StateOf(program), name + ": the dialog cancelled after trying " + before);
+            if (HasFailure()) return;  // one chip tells the story
+            before = name;
+        }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The try-out file after its chip was chosen twice loads as after one choice
+// (the second choice once left the flash ending at 0: a box for every line).
+TEST_F(ProgramTest, TheTryOutFileLoadsAfterItsChipWasChosenTwice) {
+    for (const char* chip : {"ATmega328P", "ATSAMD21G18A"}) {
+        std::vector<std::uint8_t> images[2];
+        for (const int choices : {1, 2}) {
+            SCOPED_TRACE(std::string(chip) + " chosen " + std::to_string(choices) + " times");
+            TProgram program(Edition::English, dialogs, ports);
+            DvtContext& ctx = program.Context();
+            for (int i = 0; i < choices; ++i) ChooseChip(program, chip);
+            dialogs.fileNames = {DVT_TRYOUT_HEX};
+            program.MainWindow().SpdBtnOpen->click();
+            ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+            EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown.front().text);
+            dialogs.shown.clear();
+            const ImageSpan span = FlashImageSpan(ctx.ChipSettings);
+            EXPECT_GT(span.Count, 2048u);
+            images[choices - 1].assign(ctx.FlashImage.begin() + std::ptrdiff_t(span.First),
+                                       ctx.FlashImage.begin() + std::ptrdiff_t(span.First + span.Count));
+        }
+        EXPECT_TRUE(images[0] == images[1]) << chip << ": the flash image differs";
+    }
 }
 
 // Intel HEX records of `data` from address 0, 16 bytes a line.
