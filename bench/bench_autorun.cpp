@@ -64,6 +64,7 @@ public:
         sent += bytes.size();
         inner_.Write(bytes);
     }
+    void DiscardReceived() override { inner_.DiscardReceived(); }
     std::size_t sent = 0;
 
 private:

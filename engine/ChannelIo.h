@@ -19,6 +19,8 @@ public:
     virtual bool Opened() const = 0;
     // Queues the bytes for sending; dropped while the port is closed.
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+    // Drops every received byte the port still holds and has not delivered.
+    virtual void DiscardReceived() = 0;
 };
 
 enum class GaugeColor { Blue, Red };

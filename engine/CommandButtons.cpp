@@ -75,9 +75,15 @@ void TCommands::Run(Command id) {
 void TCommands::StartOn(int n, const CommandSpec& s) {
     TChannel& c = ctx_.Ch(n);
     if (s.AutoRun != kUnchanged) c.AutoRun = std::uint8_t(s.AutoRun);
-    if (s.ClearRx && !c.RxInEvent) {
-        c.RxCount = 0;
-        c.RxDropping = 0;
+    if (s.ClearRx) {
+        // Nothing received before the command may count as its answer: not
+        // what the port still holds either (a late or repeated answer that
+        // came while a box was open).
+        if (c.Comm) c.Comm->DiscardReceived();
+        if (!c.RxInEvent) {
+            c.RxCount = 0;
+            c.RxDropping = 0;
+        }
     }
     c.State = s.State;
     if (s.Timeout != kUnchanged) c.Timeout = std::uint16_t(s.Timeout);

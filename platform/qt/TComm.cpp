@@ -59,12 +59,25 @@ void TComm::Write(std::span<const std::uint8_t> bytes) {
     port_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
+void TComm::DiscardReceived() {
+    if (!port_.isOpen()) return;
+    // Both QSerialPort's own buffer and the driver's input queue.
+    port_.clear(QSerialPort::Input);
+    port_.readAll();
+}
+
 void TComm::OnReadyRead() {
-    const QByteArray data = port_.readAll();
-    if (data.isEmpty() || !events_) return;
-    events_->OnCommReceive(channel_, std::span<const std::uint8_t>(
-                                         reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                         std::size_t(data.size())));
+    // A handler that opens a box runs a nested event loop: the port goes on
+    // reading meanwhile but does not signal readyRead again while this slot
+    // runs. Take what it holds until it is empty, or those bytes would wait
+    // for the next unrelated chunk.
+    while (events_ && port_.isOpen()) {
+        const QByteArray data = port_.readAll();
+        if (data.isEmpty()) return;
+        events_->OnCommReceive(channel_, std::span<const std::uint8_t>(
+                                             reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                             std::size_t(data.size())));
+    }
 }
 
 void TComm::OnErrorOccurred(QSerialPort::SerialPortError error) {

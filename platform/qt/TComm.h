@@ -25,6 +25,7 @@ public:
     void Close() override;
     bool Opened() const override;
     void Write(std::span<const std::uint8_t> bytes) override;
+    void DiscardReceived() override;
 
     // Whether the driver took the low-latency request on the open port.
     bool LowLatency() const { return lowLatency_; }

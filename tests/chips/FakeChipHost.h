@@ -17,6 +17,7 @@ public:
         void Close() override {}
         bool Opened() const override { return false; }
         void Write(std::span<const std::uint8_t>) override {}
+        void DiscardReceived() override {}
     };
     struct NullGauge : IGauge {
         GaugeModel m;

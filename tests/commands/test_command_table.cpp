@@ -54,6 +54,7 @@ TEST_P(CommandTableTest, StartsEveryIdleFoundChannelAsTheTableSays) {
         EXPECT_EQ(r.gauges[n - 1].MaxValue(), k.gaugeMax);
         EXPECT_EQ(r.gauges[n - 1].color, GaugeColor::Blue);
         EXPECT_EQ(c.RxCount, k.clearsRx ? 0 : 3);
+        EXPECT_EQ(r.comms[n - 1].discards, k.clearsRx ? 1 : 0) << "what the port still holds";
         ASSERT_EQ(r.Sent(n), 1u);
         const unit::Packet p = r.Last(n);
         EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);

@@ -196,6 +196,43 @@ TEST(EndToEnd, WhileTheMismatchBoxIsOpenTimeOutsWaitAndARestartIsNotDisturbed) {
     EXPECT_EQ(r.ctx.FlashImage[0x10], std::uint8_t(~(((0x10 * 31) ^ 0) & 0xFF)));
 }
 
+// A unit that repeats its verify answer while the mismatch box is open: the
+// repeat is no answer to anything the next command sends.
+TEST(EndToEnd, AnAnswerRepeatedWhileTheMismatchBoxIsOpenIsNotTakenByTheNextRun) {
+    for (const MsgResult answer : {MsgResult::Abort, MsgResult::Yes}) {
+        PtyRig r(2);
+        r.Chip(16, 0, false);
+        const Bytes image(r.ctx.FlashImage.begin(), r.ctx.FlashImage.begin() + 16384);
+        for (int n = 1; n <= 2; ++n) r.UnitOf(n).Chip().Write(Memory::Flash, 0, image);
+        r.UnitOf(2).SetFaultRules({{.command = 0x9B, .nth = 1, .action = FaultAction::FlipData, .arg = 16},
+                                   {.command = 0x9B, .nth = 1, .action = FaultAction::Twice, .arg = 40}});
+        int boxes = 0;
+        r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
+            ++boxes;
+            Settle(250);  // the repeat arrives meanwhile
+        };
+        r.dialogs.answers = {answer};
+        r.commands.SpdBtnVerifyClick();
+        ASSERT_TRUE(r.AllIdle());
+        ASSERT_EQ(boxes, 1);
+        EXPECT_EQ(r.LinesOf(2).back(), "CH2: cstStrDefErrVerify");
+
+        r.dialogs.whileOpen = nullptr;
+        r.log.lines.clear();
+        r.commands.AutoSpdBtnXClick();
+        ASSERT_TRUE(r.AllIdle());
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE("channel " + std::to_string(n));
+            const std::vector<std::string> lines = r.LinesOf(n);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "cstC" + std::to_string(n) + "WriteConfigByteoperationsucc");
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("CH", 0) == 0; }), 0);
+            EXPECT_EQ(r.gauges[n - 1].color, GaugeColor::Blue);
+        }
+        EXPECT_EQ(boxes, 1);
+    }
+}
+
 TEST(EndToEnd, ASilentUnitTimesOutAfterTheCommandsTickCount) {
     struct Row {
         Command command;

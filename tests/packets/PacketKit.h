@@ -35,6 +35,7 @@ public:
     void Close() override { open = false; }
     bool Opened() const override { return open; }
     void Write(std::span<const std::uint8_t> bytes) override { writes.emplace_back(bytes.begin(), bytes.end()); }
+    void DiscardReceived() override {}
 };
 
 // Draws start, start + step, start + 2 x step, ... (mod 256).

@@ -31,6 +31,7 @@ public:
     std::vector<std::string> opened;
     std::vector<Bytes> writes;
     int closes = 0;
+    int discards = 0;  // received bytes dropped at a command's start
     bool Open(const std::string& name, std::string*) override {
         opened.push_back(name);
         open = !failOpen;
@@ -44,6 +45,7 @@ public:
     void Write(std::span<const std::uint8_t> b) override {
         if (open) writes.emplace_back(b.begin(), b.end());
     }
+    void DiscardReceived() override { ++discards; }
 };
 
 class FakeLister : public IPortLister {

@@ -137,6 +137,12 @@ TEST_F(Faults, EachActionDoesWhatItSays) {
              EXPECT_TRUE(r.writes.empty());
              EXPECT_TRUE(unit.NoiseActive());
          }},
+        {"the answer twice", FaultAction::Twice, 120, {},
+         [](const Response& r, const Bytes& normal, auto&, SimUnit&) {
+             EXPECT_EQ(r.Joined(), normal);  // the second copy goes out later, as written
+             ASSERT_TRUE(r.repeatMs.has_value());
+             EXPECT_EQ(*r.repeatMs, 120u);
+         }},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.what);

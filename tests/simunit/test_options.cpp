@@ -130,7 +130,7 @@ TEST(CommandLine, UsageNamesEveryOptionAndAction) {
     for (const char* word : {"--units", "--detach", "--unit", "--name", "--success", "--fault", "--silent", "--count-zero",
                              "--damaged", "--split", "--junk", "silent", "status:CODE", "badcheck", "badescape",
                              "statusonly", "short:N", "split[:N]", "delay:MS", "flipdata:OFFSET", "flipmem:OFFSET",
-                             "unplug", "stray[:HEX]", "cut[:N]", "noise[:MS]"})
+                             "unplug", "stray[:HEX]", "cut[:N]", "noise[:MS]", "twice[:MS]"})
         EXPECT_NE(u.find(word), std::string::npos) << word;
 }
 

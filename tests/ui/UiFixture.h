@@ -76,6 +76,7 @@ public:
     }
     bool Opened() const override { return open; }
     void Write(std::span<const std::uint8_t>) override {}
+    void DiscardReceived() override {}
 };
 
 }  // namespace dvt

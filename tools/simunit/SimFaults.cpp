@@ -72,6 +72,7 @@ constexpr ActionName kActions[] = {
     {"stray", FaultAction::StrayBefore, ArgKind::Optional, true, 0},  // bytes, parsed apart
     {"cut", FaultAction::CutFrame, ArgKind::Optional, false, 0xFFFF},
     {"noise", FaultAction::Noise, ArgKind::Optional, false, 10000},
+    {"twice", FaultAction::Twice, ArgKind::Optional, false, 600000},
 };
 
 }  // namespace
@@ -167,6 +168,7 @@ const char* FaultRuleSyntaxHelp() {
            "              stray[:HEX]       bytes before the answer (default C000)\n"
            "              cut[:N]           only the first N bytes of the frame (default half)\n"
            "              noise[:MS]        0xFF and junk every MS ms (default 5), no more answers\n"
+           "              twice[:MS]        the answer once more MS ms later (default 50)\n"
            "      Numbers are decimal unless written 0x...; CODE and HEX are hexadecimal.\n";
 }
 

@@ -29,6 +29,7 @@ enum class FaultAction : std::uint8_t {
     StrayBefore,    // `bytes` (C0 00 when empty) written just before the answer
     CutFrame,       // only the first `arg` bytes of the answer frame (half when 0)
     Noise,          // from now on 0xFF and junk (never 0xC0) every `arg` ms (5 when 0), no answers
+    Twice,          // the answer written once more `arg` ms after the first (50 when 0)
 };
 
 struct FaultRule {

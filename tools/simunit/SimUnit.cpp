@@ -357,6 +357,13 @@ void SimUnit::Perform(const Response& r) {
         if (i > 0 && r.pauseMs) SleepMs(r.pauseMs);
         if (!WriteAll(r.writes[i], false)) break;
     }
+    if (r.repeatMs && !stop_) {
+        SleepMs(*r.repeatMs);
+        for (std::size_t i = 0; i < r.writes.size() && !stop_; ++i) {
+            if (i > 0 && r.pauseMs) SleepMs(r.pauseMs);
+            if (!WriteAll(r.writes[i], false)) break;
+        }
+    }
     if (r.unplug) {
         stop_ = true;
         ClosePty();
@@ -493,6 +500,10 @@ Response SimUnit::Respond(const Bytes& packet) {
             out.writes.emplace_back(frame.begin() + std::ptrdiff_t(i),
                                     frame.begin() + std::ptrdiff_t(std::min(frame.size(), i + piece)));
         out.pauseMs = kSplitPauseMs;
+    }
+    if (has(FaultAction::Twice)) {
+        const std::uint32_t ms = argOf(FaultAction::Twice);
+        out.repeatMs = ms ? ms : 50;
     }
     return out;
 }

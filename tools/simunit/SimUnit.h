@@ -59,6 +59,7 @@ struct Response {
     std::vector<Bytes> writes;          // one write() each, in order
     unsigned delayMs = 0;               // wait before the first write
     unsigned pauseMs = 0;               // wait between writes
+    std::optional<unsigned> repeatMs;   // the writes again, this long after the last
     bool unplug = false;                // the terminal closes after the writes
     std::optional<unsigned> noiseMs;    // noise starts, at this interval
     // Every byte written, in order.
