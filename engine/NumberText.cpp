@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include "Dialogs.h"
+#include "TextCut.h"
 
 namespace dvt {
 namespace {
@@ -85,7 +86,7 @@ std::uint32_t StrToUInt(std::string_view text) {
 }
 
 std::string ConvertErrorMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
+    return "'" + QuotedValue(text) + "' is not a valid integer value";
 }
 
 bool RunNumberCommand(IDialogs& dialogs, const std::function<void()>& command) {

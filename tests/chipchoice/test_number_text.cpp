@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "Dialogs.h"
 #include "NumberText.h"
@@ -95,6 +96,29 @@ TEST(NumberCommand, ABadTextShowsOneErrorBoxNamingItAndStopsTheCommand) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, MsgKind::Error);
     EXPECT_EQ(dialogs.shown[0].text, "'12a' is not a valid integer value");
+}
+
+// A box quotes a short text whole and a long one by its first 64 bytes, never
+// half a character, with a mark: a box around a megabyte freezes the window.
+TEST(NumberCommand, TheBoxQuotesALongTextShortAtACharacterBoundary) {
+    const std::string e = "\xC3\xA9";  // one character, two bytes
+    struct Case {
+        std::string text, quoted;
+    };
+    const Case cases[] = {
+        {"12a", "12a"},
+        {std::string(64, '9'), std::string(64, '9')},
+        {std::string(65, '9'), std::string(64, '9') + "[...]"},
+        {std::string(10'000'000, '1'), std::string(64, '1') + "[...]"},
+        {std::string(63, 'a') + e + "bc", std::string(63, 'a') + "[...]"},
+        {std::string(62, 'a') + e + "bc", std::string(62, 'a') + e + "[...]"},
+    };
+    for (const Case& c : cases) {
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(RunNumberCommand(dialogs, [&] { StrToUInt(c.text); }));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "'" + c.quoted + "' is not a valid integer value") << c.text.size();
+    }
 }
 
 TEST(NumberCommand, GoodTextsRunTheWholeCommandWithoutABox) {

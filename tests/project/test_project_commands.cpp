@@ -6,6 +6,11 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +23,7 @@
 #include "../chipchoice/ProgramFixture.h"
 #include "FileCommandsUi.h"
 #include "ProjectCommands.h"
+#include "QtDialogs.h"
 #include "RadioGroup.h"
 #include "StatusBarPanels.h"
 
@@ -461,6 +467,74 @@ TEST_F(ProjectCommands, TheHiddenButtonLoadsToo) {
     W().SpdBtnLdPrj->click();
     EXPECT_EQ(S().FamilyCode, 0x80);
     EXPECT_TRUE(W().SpdBtnLdPrj->isHidden());
+}
+
+// Real message boxes; file names still come from the script.
+class RealBoxes : public ScriptedDialogs {
+public:
+    QtDialogs real;
+    MsgResult MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
+                         MsgButtons buttons) override {
+        shown.push_back({kind, caption, text, buttons});
+        return real.MessageBox(kind, caption, text, buttons);
+    }
+};
+
+// A project whose flash size is ten million digits and a touch configuration
+// file with a 1 MiB value that is no number: each box quotes a short prefix
+// and opens at a size that fits the screen.
+TEST_F(ProjectCommands, BoxesAboutHugeValuesOpenAtANormalSize) {
+    program.reset();
+    RealBoxes boxes;
+    TProgram p(Edition::English, boxes, ports);
+    p.SetDelay([](int) {});
+    TDravikATProg& w = p.MainWindow();
+    boxes.real.SetParent(&w);
+    w.show();
+    QCoreApplication::processEvents();
+
+    std::vector<QSize> sizes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        sizes.push_back(box->frameGeometry().size());
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->reject();
+    });
+    closer.start(10);
+
+    std::vector<std::string> lines = SplitLines(XmegaFile("\r\n", target), "\r\n");
+    lines[7] = std::string(10'000'000, '7');
+    std::string project;
+    for (const std::string& l : lines) project += l + "\r\n";
+    WriteFile(Path("huge.prj"), project);
+    boxes.fileNames = {Path("huge.prj")};
+    w.LoadFromProjectFile1->trigger();
+
+    const auto chip = FindChip("mXT640T");
+    ASSERT_TRUE(chip);
+    p.ChipChoice().ShowChipSelect = [&](std::string& chosen) {
+        ApplyChipChoice(p.Context(), chip->Series, chip->Index, "mXT640T");
+        chosen = "mXT640T";
+        return true;
+    };
+    w.DevButton->click();
+    WriteFile(Path("huge.xcfg"), "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=16\nOBJECT_SIZE=1\n0 1 A=" +
+                                     std::string(1 << 20, 'Z') + "\n");
+    boxes.fileNames = {Path("huge.xcfg")};
+    w.SpdBtnOpen->click();
+
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, "This is not a valid DravikT36 project file!\nLine 8: '" + std::string(64, '7') +
+                                       "[...]' is not a valid integer value");
+    EXPECT_EQ(boxes.shown[1].text, "'" + std::string(64, 'Z') + "[...]' is not a valid integer value");
+    ASSERT_EQ(sizes.size(), 2u);
+    const QSize screen = w.screen()->availableGeometry().size();
+    for (const QSize& size : sizes) {
+        EXPECT_LE(size.width(), screen.width());
+        EXPECT_LE(size.height(), screen.height());
+    }
 }
 
 }  // namespace

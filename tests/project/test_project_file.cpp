@@ -215,6 +215,27 @@ const BadLine kBadLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectFileRejects, ::testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The error text quotes a huge line by a short prefix, so its box stays small.
+TEST(ProjectFileParser, AHugeLineIsQuotedShortInTheErrorText) {
+    struct Case {
+        int line;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {8, std::string(10'000'000, '7'), "Line 8: '" + std::string(64, '7') + "[...]' is not a valid integer value"},
+        {2, std::string(1 << 20, 'A'), "Line 2: '" + std::string(64, 'A') + "[...]' is not \"Avr Chips:\""},
+        {32, "2" + std::string(1 << 20, '0'), "Line 32: '2" + std::string(63, '0') + "[...]' is neither 1 nor 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = SplitCrLf(WriteProjectFile(XmegaRecord()));
+        lines[std::size_t(c.line - 1)] = c.text;
+        const auto parsed = ParseProjectFile(JoinLines(lines, "\r\n"));
+        ASSERT_TRUE(std::holds_alternative<ProjectError>(parsed));
+        EXPECT_EQ(ProjectErrorText(std::get<ProjectError>(parsed)), c.expected);
+    }
+}
+
 TEST(ProjectFileParser, ListIndexesAtTheEndsOfTheirListsAreAccepted) {
     std::vector<std::string> lines = SplitCrLf(WriteProjectFile(XmegaRecord()));
     for (const auto& [reset, speed] : {std::pair{"0", "0"}, std::pair{"2", "7"}}) {

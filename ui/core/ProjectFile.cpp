@@ -235,17 +235,18 @@ std::string WriteProjectFile(const TProjectRecord& r) {
 
 std::string ProjectErrorText(const ProjectError& e) {
     std::string what;
+    const std::string text = QuotedValue(e.Text);
     switch (e.Fault) {
     case ProjectFault::NotProjectFile: what = "not the project file header"; break;
-    case ProjectFault::NotChipList: what = FormatText("'%s' is not \"Avr Chips:\"", {e.Text}); break;
+    case ProjectFault::NotChipList: what = FormatText("'%s' is not \"Avr Chips:\"", {text}); break;
     case ProjectFault::NotANumber: what = ConvertErrorMessage(e.Text); break;
-    case ProjectFault::NotACheckBox: what = FormatText("'%s' is neither 1 nor 0", {e.Text}); break;
+    case ProjectFault::NotACheckBox: what = FormatText("'%s' is neither 1 nor 0", {text}); break;
     case ProjectFault::Truncated: what = "the file ends before this line"; break;
-    case ProjectFault::UnknownFamily: what = FormatText("'%s' is no known chip family", {e.Text}); break;
-    case ProjectFault::FlashTooLarge: what = FormatText("flash size '%s' exceeds 2 MiB", {e.Text}); break;
-    case ProjectFault::EepromTooLarge: what = FormatText("EEPROM size '%s' exceeds 4096 bytes", {e.Text}); break;
-    case ProjectFault::PageTooLarge: what = FormatText("page size '%s' exceeds 4096 bytes", {e.Text}); break;
-    case ProjectFault::NoSuchItem: what = FormatText("'%s' is no item of its list", {e.Text}); break;
+    case ProjectFault::UnknownFamily: what = FormatText("'%s' is no known chip family", {text}); break;
+    case ProjectFault::FlashTooLarge: what = FormatText("flash size '%s' exceeds 2 MiB", {text}); break;
+    case ProjectFault::EepromTooLarge: what = FormatText("EEPROM size '%s' exceeds 4096 bytes", {text}); break;
+    case ProjectFault::PageTooLarge: what = FormatText("page size '%s' exceeds 4096 bytes", {text}); break;
+    case ProjectFault::NoSuchItem: what = FormatText("'%s' is no item of its list", {text}); break;
     case ProjectFault::ControlCharacter:
         what = FormatText("holds the control character 0x%0.2x",
                           {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
