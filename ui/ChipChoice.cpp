@@ -62,14 +62,19 @@ void TChipChoice::DevButtonClick() {
     else
         w_.MCUNameEdit->setText(chosen);
 
+    ShowSizeLabels();
+    const std::uint8_t family = w_.Context().ChipSettings.FamilyCode;
+    if (family >= 0xFD) return;
+    RefreshFuseEdits(FuseEditRefreshAfterChoice(family));
+}
+
+void TChipChoice::ShowSizeLabels() {
     DvtContext& ctx = w_.Context();
     const TChipSettings& s = ctx.ChipSettings;
     w_.lbFlashSize->setText(QString::fromStdString(FlashSizeCaption(s, ctx.Msg("cstPageSta"))));
     // Every chip writes its EEPROM label, a serial EEPROM too ("NILL"), so
     // no chip shows the size of the one chosen before it.
     w_.lbEEPSize->setText(QString::fromStdString(EepromSizeCaption(s)));
-    if (s.FamilyCode >= 0xFD) return;
-    RefreshFuseEdits(FuseEditRefreshAfterChoice(s.FamilyCode));
 }
 
 void TChipChoice::MCUNameEditChange() {

@@ -64,6 +64,9 @@ public:
 
     void DevButtonClick();
     void MCUNameEditChange();
+    // lbFlashSize and lbEEPSize from the record: the chip chosen last, by the
+    // chip button or by a project.
+    void ShowSizeLabels();
     void BitBtnCFGClick();
     void ProgramConfig1Click();
     // Space and Enter start the automatic run (programming for a touch

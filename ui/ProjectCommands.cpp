@@ -151,6 +151,8 @@ void TProjectCommands::ApplyProject(const TProjectRecord& r) {
     // controls; the project's own come after it.
     StoreProjectConfiguration(r, s);
     SetControls(r);
+    // The size labels show the project's chip, as after a chip choice.
+    choice_.ShowSizeLabels();
     const FuseEditRefresh refresh = FuseEditRefreshAfterConfig(s.FamilyCode);
     if (refresh != FuseEditRefresh::TouchDefaults) choice_.RefreshFuseEdits(refresh);
 }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -129,6 +130,8 @@ protected:
         num("RadioGpVolt", w.RadioGpVolt->itemIndex());
         num("ComBoxPDISpd", w.ComBoxPDISpd->currentIndex());
         m["TargetPath"] = w.StatusBarX->PanelText(2).toStdString();
+        m["lbFlashSize"] = w.lbFlashSize->text().toStdString();
+        m["lbEEPSize"] = w.lbEEPSize->text().toStdString();
         m["SpinEditNum.enabled"] = w.SpinEditNum->isEnabled() ? "1" : "0";
         m["SNEdit.enabled"] = w.SNEdit->isEnabled() ? "1" : "0";
         return m;
@@ -247,6 +250,23 @@ TEST_F(ProjectCommands, LoadsBackIntoAFreshWindowEqualInEveryFieldAndControl) {
         ASSERT_TRUE(program->Options().CollectProgOptions());
         EXPECT_EQ(stored(Take()), saved) << "ticked " << ticked;
         Fresh();
+    }
+}
+
+// The size labels show the project's chip, whatever the window showed before.
+TEST_F(ProjectCommands, TheSizeLabelsShowTheProjectsChip) {
+    SetUpAtmega(false, false);
+    Save(Path("a.prj"));
+    dialogs.shown.clear();
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "right after start-up" : "after 24xx64");
+        if (fresh) Fresh();
+        else Choose("24xx64");
+        Load(Path("a.prj"));
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
+        EXPECT_EQ(W().MCUNameEdit->text(), "ATmega328P");
+        EXPECT_EQ(W().lbFlashSize->text(), "32KB, page 128 bytes");
+        EXPECT_EQ(W().lbEEPSize->text(), "1024Byte");
     }
 }
 
