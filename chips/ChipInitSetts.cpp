@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ChipSelectATx.h"
+#include "DVxParsFileAT.h"
 #include "FormatText.h"
 
 namespace dvt {
@@ -93,7 +94,11 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
         s.EepromBase = updi ? 0x1400 : 0;
         s.EepromEnd = s.EepromBase + s.EepromSize - 1;
         if (host) host->SetEnWrtEepEnabled(true);
-    } else if (host) {
+        return;
+    }
+    // No EEPROM, so no sums of the chip before.
+    UpdateEepromSums(ctx);
+    if (host) {
         host->SetEnWrtEepEnabled(false);
         host->SetEnWrtEepChecked(false);
         host->SetCheckBoxSNFEChecked(false);
@@ -119,6 +124,18 @@ ImageSpan FlashImageSpan(const TChipSettings& s) {
 
 std::size_t EepromImageCount(const TChipSettings& s) {
     return std::min<std::size_t>(s.EepromSize, kEepromImageSize);
+}
+
+void UpdateEepromSums(DvtContext& ctx) {
+    TChipSettings& s = ctx.ChipSettings;
+    if (s.FamilyCode == famTouch) {
+        s.EepromSum = std::uint16_t(s.TouchInfoCrc);
+        s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
+        return;
+    }
+    const std::size_t n = EepromImageCount(s);
+    s.EepromCheckValue = n ? CalcImageCheckValue(ctx.EepromImage, 0, std::uint32_t(n - 1)) : 0;
+    s.EepromSum = n ? std::uint16_t(CalcImageByteSum(ctx.EepromImage, 0, std::uint32_t(n - 1))) : 0;
 }
 
 }  // namespace dvt

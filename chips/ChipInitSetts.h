@@ -17,8 +17,9 @@ namespace dvt {
 void InitChipSettings(DvtContext& ctx, IChipHost* host);
 
 // FlashBase, FlashEnd, EepromBase and EepromEnd from the family and sizes of
-// the chosen chip; with a host, shows or hides the EEPROM page and enables or
-// disables the EEPROM check boxes.
+// the chosen chip, and for a chip without EEPROM its EEPROM sums
+// (UpdateEepromSums); with a host, shows or hides the EEPROM page and enables
+// or disables the EEPROM check boxes.
 void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host);
 
 // Ticks EnWrtEep when the EEPROM image holds data within EepromSize (never
@@ -46,5 +47,11 @@ struct ImageSpan {
 ImageSpan FlashImageSpan(const TChipSettings& s);
 // The EEPROM bytes that exist in EepromImage: EepromSize, at most 4 KiB.
 std::size_t EepromImageCount(const TChipSettings& s);
+
+// EepromSum and EepromCheckValue over the EEPROM bytes the chosen chip has;
+// both 0 for a chip without EEPROM, so no unit gets the sums of the chip
+// chosen before. A touch controller's pair carries the CRC of the
+// information block of the configuration loaded last (0 before any).
+void UpdateEepromSums(DvtContext& ctx);
 
 }  // namespace dvt

@@ -80,9 +80,11 @@ void ResetChipDerivedSettings(DvtContext& ctx);
 // What the dialog's OK applies: the chip at position listIndex of the series,
 // under the name in the edit (which the operator may have typed). Starts from
 // ResetChipDerivedSettings, so the result never depends on the chip chosen
-// before; then writes the identity, geometry, default fuses, poll times and
-// flags into ChipSettings. False, and nothing written, for a series number
-// outside the table.
+// before, with one exception kept on purpose: the poll times. A chip whose
+// rules name them sets them; any other keeps the values in the poll-time
+// boxes, which the operator sees and may have edited. Then writes the
+// identity, geometry, default fuses, poll times and flags into ChipSettings.
+// False, and nothing written, for a series number outside the table.
 bool ApplyChipChoice(DvtContext& ctx, int series, int listIndex, std::string_view name);
 
 // Chooses a chip by its table name exactly as the dialog's OK does, then lays

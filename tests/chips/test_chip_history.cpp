@@ -1,11 +1,16 @@
 // A chip choice gives the same settings, labels and packet header whatever was
-// chosen before: every chip of the table, chosen after start-up and after a
-// spread of other chips, as the window chooses it (the chip, its memory
-// layout, its family's set-up and the fuse-edit refresh), without widgets.
+// chosen before: every chip of the table, chosen after start-up, after itself
+// and after a spread of other chips, as the window chooses it (the chip, its
+// memory layout, its family's set-up and the fuse-edit refresh), without
+// widgets; and the same header after a target file is loaded for it.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "ChipSelectATx.h"
 #include "CommATM1.h"
 #include "FamilyHandlers.h"
+#include "FileCommands.h"
 #include "XmtTouchSett.h"
 
 namespace dvt {
@@ -29,9 +35,47 @@ struct Outcome {
     std::vector<std::string> steps;  // what the set-up and the refresh did to the controls
 };
 
+// The window's side of a file load, minus the window.
+class NullFileHost : public IFileCommandsHost {
+public:
+    void ShowHexView(HexViewId, std::span<const std::uint8_t>, const HexLayout&) override {}
+    void SetEepromPageVisible(bool) override {}
+    void SetEepromBoxes(bool) override {}
+    void SetUserSignatureBoxes(bool) override {}
+    void SetUserRowEraseBox(bool) override {}
+    void SetProductName(const std::string&) override {}
+    void SetStatusPanel(int, const std::string&) override {}
+    bool DigestChecksumOption() const override { return false; }
+    bool TouchIndexOption() const override { return false; }
+};
+
+class NullLog : public IInfoLog {
+public:
+    void AddInfo(const std::string&) override {}
+    void AddInfoLine(const std::string&) override {}
+};
+
+// A flash-only target file: 1 KiB of a pattern, loaded as a raw binary.
+const std::string& FlashOnlyFile() {
+    static const std::string path = [] {
+        const auto p = std::filesystem::temp_directory_path() /
+                       ("dvt_chip_history_" + std::to_string(::getpid()) + ".bin");
+        std::ofstream f(p, std::ios::binary);
+        for (int i = 0; i < 1024; ++i) f.put(char(i * 7 + 3));
+        return p.string();
+    }();
+    return path;
+}
+
 class Window {
 public:
-    Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) { InitChipSettings(*ctx_, nullptr); }
+    Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) {
+        InitChipSettings(*ctx_, nullptr);
+        files_.DigestLimit = 0;  // the digest is the file's, not the chip's
+    }
+
+    // The file command's load for the chip chosen now.
+    void Load() { files_.LoadTargetFile(FlashOnlyFile()); }
 
     // The choice alone, as a chip chosen before.
     void Select(std::string_view name) {
@@ -39,10 +83,11 @@ public:
         Apply(name, c);
     }
 
-    Outcome Choose(std::string_view name) {
+    Outcome Choose(std::string_view name, bool load = false) {
         const TChipSettings& s = ctx_->ChipSettings;
         RecordingFormControls c;
         Apply(name, c);
+        if (load) Load();
         Outcome o;
         o.flashLabel = FlashSizeCaption(s, kPageFormat);
         o.eepromLabel = EepromSizeCaption(s);
@@ -75,6 +120,10 @@ private:
 
     std::unique_ptr<DvtContext> ctx_;
     FamilyHandlerSet handlers_;
+    ScriptedDialogs dialogs_;
+    NullLog log_;
+    NullFileHost host_;
+    TFileCommands files_{*ctx_, dialogs_, log_, host_, nullptr, {}};
 };
 
 std::vector<std::string> AllChipNames() {
@@ -134,6 +183,30 @@ TEST(ChipHistory, EveryChipGivesTheSameSettingsWhateverWasChosenBefore) {
             if (HasFailure()) return;  // one pair tells the story
         }
     }
+}
+
+// What a command sends after a target file is loaded for a chip: the same
+// header whether the chip before had EEPROM or not (a chip without EEPROM
+// sends the sums 0 and 0, never those of the chip before).
+TEST(ChipHistory, AfterALoadEveryChipSendsTheSameHeaderWhateverWasChosenBefore) {
+    const std::vector<std::string> names = AllChipNames();
+    std::map<std::string, Outcome> fresh;
+    for (const std::string& n : names) fresh[n] = Window().Choose(n, true);
+    for (const char* before : {"ATxmega8E5", "ATmega88P", "ATmega64C1", "ATtiny13A", "AVR32DA28", "mXT640T"}) {
+        Window w;
+        for (const std::string& n : names) {
+            w.Choose(before, true);
+            const Outcome after = w.Choose(n, true);
+            if (after.header == fresh[n].header) continue;
+            for (std::size_t i = 0; i < after.header.size(); ++i)
+                EXPECT_EQ(int(after.header[i]), int(fresh[n].header[i]))
+                    << "header byte " << i + kSettingsHeaderPos << ": " << n << " after " << before << " and a load";
+            return;  // one pair tells the story
+        }
+    }
+    const Outcome samc = fresh["ATSAMC20J17"];
+    EXPECT_EQ(samc.header[44 - kSettingsHeaderPos] | samc.header[45 - kSettingsHeaderPos], 0);
+    EXPECT_EQ(samc.header[46 - kSettingsHeaderPos] | samc.header[47 - kSettingsHeaderPos], 0);
 }
 
 // The faults as they showed: calibration bytes, a dialog's calibration page

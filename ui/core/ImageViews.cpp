@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ChipInitSetts.h"
 #include "DVxParsFileAT.h"
 #include "FamilyDispatch.h"
 #include "FormatText.h"
@@ -141,10 +142,8 @@ void TImageViews::ShowFileSummary(std::int64_t start, std::int64_t end) {
 }
 
 void TImageViews::ShowEepSummary() {
-    TChipSettings& s = ctx_.ChipSettings;
-    const std::size_t n = std::min<std::size_t>(s.EepromSize, kEepromImageSize);
-    s.EepromCheckValue = n ? CalcImageCheckValue(ctx_.EepromImage, 0, std::uint32_t(n - 1)) : 0;
-    s.EepromSum = n ? std::uint16_t(CalcImageByteSum(ctx_.EepromImage, 0, std::uint32_t(n - 1))) : 0;
+    const TChipSettings& s = ctx_.ChipSettings;
+    UpdateEepromSums(ctx_);
     log_.AddInfo(Text("cstTargetEEPDataFirstAddr", s.EepromBase));
     log_.AddInfo(Text("cstTargetEEPDataTailAddr", s.EepromEnd));
     log_.AddInfo(Text("cstEEPDataCheckSum", s.EepromSum));
