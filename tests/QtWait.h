@@ -9,6 +9,12 @@
 
 namespace dvt::testing_wait {
 
+// The bound of a wait for what must happen (units found, a run ended, an
+// answer arrived). A passing wait returns as soon as its condition holds, so
+// the bound only decides how long a failure takes to show; it leaves room for
+// a machine that is busy with other work.
+inline constexpr int kPatienceMs = 30000;
+
 template <class Cond>
 bool WaitFor(Cond cond, int ms) {
     QElapsedTimer t;

@@ -258,7 +258,7 @@ void FitTabRow(QTabWidget* tabs);
 // and the README's test); its value is not read.
 inline constexpr const char* kQuitAfterStartVariable = "DVT_QUIT_AFTER_START";
 // How long that quit waits at most for the units of the opened ports.
-inline constexpr int kSearchSettleMs = 5000;
+inline constexpr int kSearchSettleMs = 20000;
 
 // The program block of both editions: application title, the forms in their
 // creation order, the message loop.

@@ -17,7 +17,7 @@ struct CommandPtyRig : PtyRigBase {
         AddKeyTexts(ctx);
         answers.Bind();
         engine.BitBtnFindDevClick();
-        EXPECT_TRUE(testing_wait::WaitFor([&] { return ctx.DevicesFound == unitCount; }, 3000));
+        EXPECT_TRUE(testing_wait::WaitFor([&] { return ctx.DevicesFound == unitCount; }, testing_wait::kPatienceMs));
         log.lines.clear();
         ctx.ChipSelected = 1;
     }

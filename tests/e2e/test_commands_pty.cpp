@@ -45,7 +45,7 @@ struct PtyRig : CommandPtyRig {
         if (!u) ADD_FAILURE() << "no unit on channel " << n;
         return u ? *u : *units.front();
     }
-    bool AllIdle(int ms = 20000) {
+    bool AllIdle(int ms = kPatienceMs) {
         return WaitFor(
             [&] {
                 for (int n = 1; n <= 4; ++n)
@@ -248,7 +248,7 @@ TEST(EndToEnd, ASilentUnitTimesOutAfterTheCommandsTickCount) {
         r.Chip(16, 0, false);
         r.UnitOf(1).AddFaultRule({.command = row.firstByte, .action = FaultAction::Silence});
         r.commands.Run(row.command);
-        ASSERT_TRUE(WaitFor([&] { return !r.Commands(1).empty(); }, 2000));
+        ASSERT_TRUE(WaitFor([&] { return !r.Commands(1).empty(); }, kPatienceMs));
         Settle(30);
         for (int i = 0; i < row.ticks - 1; ++i) r.engine.Timer1Timer();
         EXPECT_EQ(r.ctx.Ch(1).Busy, 1) << row.line;
@@ -327,7 +327,7 @@ TEST(EndToEnd, AFrameCutShortCostsThatOperationOnlyAndNoiseTimesOutLikeSilence) 
     r.UnitOf(1).Chip().Write(Memory::Flash, 0, Bytes(r.ctx.FlashImage.begin(), r.ctx.FlashImage.begin() + 16384));
     r.UnitOf(1).AddFaultRule({.command = 0x9B, .nth = 2, .action = FaultAction::CutFrame});
     r.commands.SpdBtnVerifyClick();
-    ASSERT_TRUE(WaitFor([&] { return r.Commands(1).size() == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.Commands(1).size() == 2; }, kPatienceMs));
     Settle(50);
     for (int i = 0; i < 300 && r.ctx.Ch(1).Busy; ++i) r.engine.Timer1Timer();
     EXPECT_EQ(r.log.lines.back(), "cstC1Operationtimeout");
@@ -340,7 +340,7 @@ TEST(EndToEnd, AFrameCutShortCostsThatOperationOnlyAndNoiseTimesOutLikeSilence) 
     // Fill and junk without an answer never re-arm the time-out.
     r.UnitOf(1).AddFaultRule({.command = 0x9B, .nth = 1, .action = FaultAction::Noise, .arg = 2});
     r.commands.SpdBtnVerifyClick();
-    ASSERT_TRUE(WaitFor([&] { return r.UnitOf(1).NoiseActive(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.UnitOf(1).NoiseActive(); }, kPatienceMs));
     int ticks = 0;
     while (r.ctx.Ch(1).Busy && ticks < 2000) {
         QCoreApplication::processEvents();

@@ -49,7 +49,7 @@ struct TouchRig : CommandPtyRig {
     ~TouchRig() { std::filesystem::remove_all(dir); }
 
     bool Idle() {
-        return WaitFor([&] { return !ctx.Ch(1).Busy; }, 20000);
+        return WaitFor([&] { return !ctx.Ch(1).Busy; }, kPatienceMs);
     }
     std::string Exported() {
         std::ifstream in(dir / "RdCfg.raw", std::ios::binary);

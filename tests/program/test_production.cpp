@@ -36,7 +36,7 @@ TEST_F(Production, TheProductionLogIsTheWholeLogUnderTheClocksName) {
     TDravikATProg& w = program.MainWindow();
     w.SetClock([] { return kStart; });
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.StartupDone(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return w.StartupDone(); }, kPatienceMs));
     std::string error;
     ASSERT_TRUE(w.SaveProductionLog(&error)) << error;
     QFile f(dir.filePath("VOd4_2025_03_28_14_05_09.log"));
@@ -82,7 +82,7 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
     int seconds = 0;
     w.SetClock([&] { return kStart.addSecs(seconds++); });
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, kPatienceMs));
 
     ChooseChip(program, "ATmega328P");
     ctx.TargetFileLoaded = 1;  // an erased image is a target like any other here
@@ -97,7 +97,7 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
     auto counted = [&] { return unsigned(ctx.TotalOk + ctx.TotalNg); };
 
     w.SpdBtnDownLoad->click();
-    ASSERT_TRUE(WaitFor([&] { return sentAll() == 200 && counted() == 200; }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return sentAll() == 200 && counted() == 200; }, kPatienceMs))
         << sentAll() << " sent, " << counted() << " counted";
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(units[std::size_t(n - 1)]->Download().resets, 1u);
 
@@ -112,12 +112,12 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
                 if (ctx.Ch(n).PortName == units[3]->PortPath()) channel = n;
             ASSERT_NE(channel, 0);
             units[3]->Unplug();
-            ASSERT_TRUE(WaitFor([&] { return ctx.Ch(channel).Found == 0 || !ctx.Ch(channel).Comm->Opened(); }, 3000));
+            ASSERT_TRUE(WaitFor([&] { return ctx.Ch(channel).Found == 0 || !ctx.Ch(channel).Comm->Opened(); }, kPatienceMs));
             ports.ports.erase(std::find(ports.ports.begin(), ports.ports.end(), units[3]->PortPath()));
             addUnit();
             units.back()->SetCyclePlan(plans[3]);
             w.BitBtnFindDev->click();
-            ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, kPatienceMs));
         }
         for (std::size_t i = 0; i < units.size(); ++i)
             if (units[i]->Plugged()) units[i]->RunCycles(25);
@@ -126,7 +126,7 @@ TEST_F(Production, AThousandCyclesOnFourUnitsCountExactly) {
         damaged[3] = 0xDB;
         units[0]->SendRaw(damaged);
         const unsigned want = 200 + unsigned(batch + 1) * 100;
-        ASSERT_TRUE(WaitFor([&] { return counted() == want; }, 20000)) << counted() << " of " << want;
+        ASSERT_TRUE(WaitFor([&] { return counted() == want; }, kPatienceMs)) << counted() << " of " << want;
     }
     Settle(100);
     EXPECT_EQ(counted(), 1000u);

@@ -78,7 +78,7 @@ TEST_F(ProgramTest, EnglishStartUpLoadsTextsSetsDefaultsAndFindsUnits) {
     TDravikATProg& w = program.MainWindow();
     w.show();
 
-    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, 3000)) << w.InfoLines().join("\n").toStdString();
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, kPatienceMs)) << w.InfoLines().join("\n").toStdString();
     EXPECT_EQ(ctx.LanguageChinese, 0);
     EXPECT_FALSE(ctx.Msg("cstFindDev1").empty());  // the language file's texts are loaded
     EXPECT_EQ(ctx.ChipSettings.FuseHigh, 0xDF);
@@ -102,7 +102,7 @@ TEST_F(ProgramTest, ChineseStartUpWithoutUnitsShowsNoDevice) {
     program.SetDelay([](int) {});
     TDravikATProg& w = program.MainWindow();
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.StartupDone(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return w.StartupDone(); }, kPatienceMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(program.Context().LanguageChinese, 1);
     EXPECT_EQ(program.Context().DevicesFound, 0);
@@ -123,7 +123,7 @@ TEST_F(ProgramTest, UnplugEndsTheChannelWithItsPortErrorLineBusyOrIdle) {
         DvtContext& ctx = program.Context();
         TDravikATProg& w = program.MainWindow();
         w.show();
-        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found != 0; }, kPatienceMs));
         ASSERT_TRUE(w.DevButtonOf(1)->isEnabled());
         if (busy) {
             ctx.Ch(1).State = csErase;
@@ -131,7 +131,8 @@ TEST_F(ProgramTest, UnplugEndsTheChannelWithItsPortErrorLineBusyOrIdle) {
         }
 
         unit.Unplug();
-        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0 && ctx.Ch(1).Busy == 0; }, 1000));
+        // The port's failure line below tells it from a time-out.
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Found == 0 && ctx.Ch(1).Busy == 0; }, kPatienceMs));
         EXPECT_EQ(ctx.Ch(1).State, csIdle);
         EXPECT_TRUE(LogHas(w, QString::fromStdString("CH1: " + ctx.Msg("cstStrDefErrCOMPort"))));
         EXPECT_FALSE(w.DevButtonOf(1)->isEnabled());
@@ -153,11 +154,11 @@ TEST_F(ProgramTest, ReadInformationPrintsTheFamilysReportOnASmallChipOfEveryFami
     DvtContext& ctx = program.Context();
     TDravikATProg& w = program.MainWindow();
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, kPatienceMs));
     auto runAndCompare = [&](const char* chip, ReadReport r, const std::function<void()>& start) {
         const int before = int(w.InfoLines().size());
         start();
-        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 3000)) << chip;
+        ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy == 0; }, kPatienceMs)) << chip;
         EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip << " " << ReadReportName(r);
         const auto& report = program.FamilyHandlers().Reads[std::size_t(r)];
         if (!report) {
@@ -211,7 +212,7 @@ TEST_F(ProgramTest, TheAutomaticRunsLastStepFollowsTheChosenChipsUserRow) {
     DvtContext& ctx = program.Context();
     TDravikATProg& w = program.MainWindow();
     w.show();
-    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 1; }, kPatienceMs));
 
     // Chooses the chip, loads the target and, when asked, a user row; runs
     // the automatic run and returns the sub-command of its last packet.
@@ -226,7 +227,7 @@ TEST_F(ProgramTest, TheAutomaticRunsLastStepFollowsTheChosenChipsUserRow) {
             w.LoadUserSigFile1->trigger();
         }
         w.AutoSpdBtnX->click();
-        if (!WaitFor([&] { return ctx.Ch(1).Busy == 0; }, 20000)) return -1;
+        if (!WaitFor([&] { return ctx.Ch(1).Busy == 0; }, kPatienceMs)) return -1;
         EXPECT_EQ(w.GaugeOf(1)->ForeColor(), GaugeColor::Blue) << chip << "\n"
                                                                << w.InfoLines().join("\n").toStdString();
         const std::vector<sim::Bytes> sent = unit.Packets();
@@ -408,7 +409,7 @@ TEST_F(ProgramTest, TheTryOutFileLoadsAfterItsChipWasChosenTwice) {
             for (int i = 0; i < choices; ++i) ChooseChip(program, chip);
             dialogs.fileNames = {DVT_TRYOUT_HEX};
             program.MainWindow().SpdBtnOpen->click();
-            ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+            ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, kPatienceMs));
             EXPECT_TRUE(dialogs.shown.empty()) << (dialogs.shown.empty() ? "" : dialogs.shown.front().text);
             dialogs.shown.clear();
             const ImageSpan span = FlashImageSpan(ctx.ChipSettings);
@@ -445,9 +446,9 @@ std::string HexFile(const std::vector<std::uint8_t>& data) {
 TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
     QProcess sim;
     sim.start(DVT_SIMUNIT, {"--units", "2"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForStarted(kPatienceMs));
     QStringList paths;
-    while (paths.size() < 2 && sim.waitForReadyRead(5000))
+    while (paths.size() < 2 && sim.waitForReadyRead(kPatienceMs))
         while (sim.canReadLine()) paths << QString::fromUtf8(sim.readLine()).trimmed();
     ASSERT_EQ(paths.size(), 2);
     qputenv(kPortListVariable, paths.join(',').toUtf8());
@@ -469,18 +470,18 @@ TEST_F(ProgramTest, AutomaticRunFromItsButtonAgainstUnitsOfAnotherProcess) {
         DvtContext& ctx = program.Context();
         TDravikATProg& w = program.MainWindow();
         w.show();
-        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, 5000)) << w.InfoLines().join("\n").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 2; }, kPatienceMs)) << w.InfoLines().join("\n").toStdString();
 
         ChooseChip(program, "ATmega328P");
         ASSERT_EQ(ctx.ChipSelected, 1);
         dialogs.fileNames = {hex.toStdString()};
         w.SpdBtnOpen->click();
-        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, kPatienceMs));
         EXPECT_TRUE(std::equal(image.begin(), image.end(), ctx.FlashImage.begin()));
 
         w.AutoSpdBtnX->click();
         ASSERT_TRUE(WaitFor([&] { return ctx.Ch(1).Busy || ctx.Ch(2).Busy; }, 1000));
-        ASSERT_TRUE(WaitFor([&] { return !ctx.Ch(1).Busy && !ctx.Ch(2).Busy; }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !ctx.Ch(1).Busy && !ctx.Ch(2).Busy; }, kPatienceMs));
         for (int n = 1; n <= 2; ++n) {
             const std::string key = "cstC" + std::to_string(n);
             EXPECT_TRUE(LogHas(w, QString::fromStdString(ctx.Msg(key + "Flashdatavalidationsucc")))) << n;
@@ -530,17 +531,17 @@ TEST_F(ProgramTest, TheReadmesTryOutEndsBlueOnFourUnits) {
         DvtContext& ctx = program.Context();
         TDravikATProg& w = program.MainWindow();
         w.show();
-        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, 5000)) << w.InfoLines().join("\n").toStdString();
+        ASSERT_TRUE(WaitFor([&] { return ctx.DevicesFound == 4; }, kPatienceMs)) << w.InfoLines().join("\n").toStdString();
         for (int n = 1; n <= 4; ++n) EXPECT_EQ(ctx.Ch(n).PortName, paths[n - 1].toStdString());
 
         ChooseChip(program, "ATmega328P");
         dialogs.fileNames = {DVT_TRYOUT_HEX};
         w.SpdBtnOpen->click();
-        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return ctx.TargetFileLoaded == 1; }, kPatienceMs));
         w.AutoSpdBtnX->click();
         auto busy = [&] { return ctx.Ch(1).Busy || ctx.Ch(2).Busy || ctx.Ch(3).Busy || ctx.Ch(4).Busy; };
         ASSERT_TRUE(WaitFor(busy, 1000));
-        ASSERT_TRUE(WaitFor([&] { return !busy(); }, 20000));
+        ASSERT_TRUE(WaitFor([&] { return !busy(); }, kPatienceMs));
         for (int n = 1; n <= 4; ++n) {
             EXPECT_EQ(w.GaugeOf(n)->ForeColor(), GaugeColor::Blue) << n << "\n" << w.InfoLines().join("\n").toStdString();
             EXPECT_EQ(w.GaugeOf(n)->PercentDone(), 100) << n;

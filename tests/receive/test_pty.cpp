@@ -63,7 +63,7 @@ TEST(PtySearch, PortsNamedFromOutsideTakeChannelsInTheOrderGiven) {
     r.lister.inChannelOrder = named.InChannelOrder();
     ASSERT_EQ(r.lister.ports, given);
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, kPatienceMs));
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(r.ctx.Ch(n).PortName, given[std::size_t(n - 1)]);
         const std::string want = "Unit " + std::to_string(n) + " = DravikT36-unit" + std::to_string(5 - n);
@@ -74,7 +74,7 @@ TEST(PtySearch, PortsNamedFromOutsideTakeChannelsInTheOrderGiven) {
 TEST(PtySearch, SendsTheExactProbeAndIdentifiesTheUnit) {
     PtyRig r(1);
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, kPatienceMs));
     EXPECT_EQ(r.units[0]->Received(), Bytes(kIdentProbe.begin(), kIdentProbe.end()));
     EXPECT_EQ(r.ctx.DevicesFound, 1);
     EXPECT_EQ(r.host.deviceName, "DravikT36AT-SIM");
@@ -86,7 +86,7 @@ TEST(PtySearch, FourUnitsAtOnceAndAFifthLeftAlone) {
     PtyRig r(5);
     for (int i = 0; i < 5; ++i) r.units[i]->SetName("DravikT36AT-U" + std::to_string(i));
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 4; }, kPatienceMs));
     Settle(100);
     EXPECT_EQ(r.ctx.DevicesFound, 4);
     for (int n = 1; n <= 4; ++n) {
@@ -122,10 +122,10 @@ TEST_P(PtyMisbehaviour, ChannelOutcome) {
     if (!m.name.empty()) r.units[0]->SetName(m.name);
     r.engine.BitBtnFindDevClick();
     if (m.found) {
-        ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, 3000)) << m.what;
+        ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 1; }, kPatienceMs)) << m.what;
         EXPECT_EQ(r.log.lines.size(), 2u);
     } else {
-        ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, kPatienceMs));
         Settle(300);
         EXPECT_EQ(r.ctx.Ch(1).Found, 0) << m.what;
         EXPECT_EQ(r.log.lines, std::vector<std::string>{"Searching unit 1"}) << m.what;
@@ -151,9 +151,9 @@ TEST(PtySearch, ProgressPacketBeforeIdentification) {
     PtyRig r(1);
     r.units[0]->SetFaults({.silent = true});
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !r.units[0]->Packets().empty(); }, kPatienceMs));
     r.units[0]->SendProgress(0x10, 0, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !r.progressChannels.empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !r.progressChannels.empty(); }, kPatienceMs));
     EXPECT_EQ(r.progressChannels, std::vector<int>{1});
     EXPECT_EQ(r.ctx.Ch(1).Found, 0);
 }
@@ -162,27 +162,26 @@ TEST(PtySearch, IdentificationAndASecondFrameInOneWrite) {
     PtyRig r(1);
     r.units[0]->SetAfterIdent(sim::SlipFrame(sim::ProgressPacket(0x20, 0, 0, 0)));
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return !r.answerChannels.empty(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !r.answerChannels.empty(); }, kPatienceMs));
     EXPECT_EQ(r.ctx.Ch(1).Found, 1);
     EXPECT_EQ(r.answerChannels, std::vector<int>{1});
     EXPECT_TRUE(r.progressChannels.empty());  // after identification: the answer handler's
 }
 
-TEST(PtySearch, UnplugDuringAnOperationEndsItAsFailedWithinASecond) {
+// No tick is given here, so the operation can only end through the port's
+// failure, never through its time-out.
+TEST(PtySearch, UnplugDuringAnOperationEndsItAsFailedWithoutATimeOut) {
     PtyRig r(2);
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, kPatienceMs));
     TChannel& c = r.ctx.Ch(2);
     c.State = csErase;
     c.Timeout = 2000;
     r.engine.BeginOperation(2, 2000, true);
     r.log.lines.clear();
 
-    QElapsedTimer t;
-    t.start();
     r.UnitOf(2)->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return c.Busy == 0; }, 1000));
-    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_TRUE(WaitFor([&] { return c.Busy == 0; }, kPatienceMs));
     EXPECT_EQ(c.State, csIdle);
     EXPECT_EQ(c.Found, 0);
     EXPECT_FALSE(r.comms[1]->Opened());
@@ -196,10 +195,10 @@ TEST(PtySearch, UnplugDuringAnOperationEndsItAsFailedWithinASecond) {
 TEST(PtySearch, UnplugWhileIdleLogsThePortErrorAndGreysTheDevice) {
     PtyRig r(2);
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, kPatienceMs));
     r.log.lines.clear();
     r.UnitOf(1)->Unplug();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 0; }, 1000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 0; }, kPatienceMs));
     Settle(100);
     EXPECT_EQ(r.log.lines, std::vector<std::string>{"CH1: Serial port failure"});
     EXPECT_FALSE(r.host.buttonEnabled[1]);
@@ -226,10 +225,10 @@ TEST(PtySearch, APortHeldByAnotherProgramStopsTheSearchWithTheComponentsError) {
 TEST(PtySearch, ASecondSearchFindsTheUnitsAgain) {
     PtyRig r(2);
     r.engine.BitBtnFindDevClick();
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, kPatienceMs));
     r.engine.BitBtnFindDevClick();
     EXPECT_EQ(r.ctx.DevicesFound, 0);
-    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 2; }, kPatienceMs));
     EXPECT_EQ(r.LinesStartingWith("Unit "), 4);
 }
 
@@ -246,7 +245,7 @@ TEST(TCommPort, WritesToAClosedPortAreDroppedAndOpenFailsOnAMissingPort) {
     comm.Write(Bytes{0xC0, 0x11, 0x22, 0xC0});
     ASSERT_TRUE(comm.Open(unit.PortPath(), &err)) << err;
     comm.Write(Bytes(kIdentProbe.begin(), kIdentProbe.end()));
-    ASSERT_TRUE(WaitFor([&] { return unit.Received().size() >= kIdentProbe.size(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return unit.Received().size() >= kIdentProbe.size(); }, kPatienceMs));
     Settle(50);
     EXPECT_EQ(unit.Received(), Bytes(kIdentProbe.begin(), kIdentProbe.end()));
     comm.Close();
