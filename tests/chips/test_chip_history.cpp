@@ -35,20 +35,6 @@ struct Outcome {
     std::vector<std::string> steps;  // what the set-up and the refresh did to the controls
 };
 
-// The window's side of a file load, minus the window.
-class NullFileHost : public IFileCommandsHost {
-public:
-    void ShowHexView(HexViewId, std::span<const std::uint8_t>, const HexLayout&) override {}
-    void SetEepromPageVisible(bool) override {}
-    void SetEepromBoxes(bool) override {}
-    void SetUserSignatureBoxes(bool) override {}
-    void SetUserRowEraseBox(bool) override {}
-    void SetProductName(const std::string&) override {}
-    void SetStatusPanel(int, const std::string&) override {}
-    bool DigestChecksumOption() const override { return false; }
-    bool TouchIndexOption() const override { return false; }
-};
-
 class NullLog : public IInfoLog {
 public:
     void AddInfo(const std::string&) override {}
@@ -122,7 +108,7 @@ private:
     FamilyHandlerSet handlers_;
     ScriptedDialogs dialogs_;
     NullLog log_;
-    NullFileHost host_;
+    NoWindowFileHost host_;
     TFileCommands files_{*ctx_, dialogs_, log_, host_, nullptr, {}};
 };
 

@@ -18,20 +18,6 @@
 
 namespace {
 
-// Nothing to show: the tool has no window.
-class NoWindow : public dvt::IFileCommandsHost {
-public:
-    void ShowHexView(dvt::HexViewId, std::span<const std::uint8_t>, const dvt::HexLayout&) override {}
-    void SetEepromPageVisible(bool) override {}
-    void SetEepromBoxes(bool) override {}
-    void SetUserSignatureBoxes(bool) override {}
-    void SetUserRowEraseBox(bool) override {}
-    void SetProductName(const std::string&) override {}
-    void SetStatusPanel(int, const std::string&) override {}
-    bool DigestChecksumOption() const override { return false; }
-    bool TouchIndexOption() const override { return false; }
-};
-
 // Boxes go to standard error; a line error answers Abort, so a damaged file
 // ends the load as the operator's Abort would. Every box a load opens says
 // that something of the file was refused or left out.
@@ -74,7 +60,7 @@ int main(int argc, char** argv) {
     }
     StderrDialogs dialogs;
     dvt::RecordingInfoLog log;
-    NoWindow window;
+    dvt::NoWindowFileHost window;
     // The digest is not part of the image; with a digest of its own the tool
     // does not load the digest library at all.
     dvt::TFileCommands commands(*ctx, dialogs, log, window, nullptr, {}, [](const char*, char*) { return 0; });

@@ -31,6 +31,21 @@ public:
     virtual bool TouchIndexOption() const = 0;                      // ChkBoxTIndx
 };
 
+// A host without a window (a command-line tool, a test): shows nothing, and
+// both options are off.
+class NoWindowFileHost : public IFileCommandsHost {
+public:
+    void ShowHexView(HexViewId, std::span<const std::uint8_t>, const HexLayout&) override {}
+    void SetEepromPageVisible(bool) override {}
+    void SetEepromBoxes(bool) override {}
+    void SetUserSignatureBoxes(bool) override {}
+    void SetUserRowEraseBox(bool) override {}
+    void SetProductName(const std::string&) override {}
+    void SetStatusPanel(int, const std::string&) override {}
+    bool DigestChecksumOption() const override { return false; }
+    bool TouchIndexOption() const override { return false; }
+};
+
 // The line between the summary blocks.
 inline constexpr const char* kSummaryRule = "...........................................";
 
