@@ -5,6 +5,7 @@
 #include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "XmtTouchSett.h"
 
 namespace dvt {
 
@@ -129,8 +130,7 @@ std::size_t EepromImageCount(const TChipSettings& s) {
 void UpdateEepromSums(DvtContext& ctx) {
     TChipSettings& s = ctx.ChipSettings;
     if (s.FamilyCode == famTouch) {
-        s.EepromSum = std::uint16_t(s.TouchInfoCrc);
-        s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
+        SetTouchInfoCrcSums(s);
         return;
     }
     const std::size_t n = EepromImageCount(s);

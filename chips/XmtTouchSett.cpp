@@ -135,12 +135,16 @@ void SetTouchDefaultSizes(TChipSettings& s) {
     s.FlashPageCount = 16;
 }
 
+void SetTouchInfoCrcSums(TChipSettings& s) {
+    s.EepromSum = std::uint16_t(s.TouchInfoCrc);
+    s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
+}
+
 Lines ShowTouchVersionInfo(TChipSettings& s) {
     s.FuseLow = s.TouchFamilyId;
     s.FuseHigh = s.TouchVariantId;
     s.LockByte = s.TouchObjectCount;
-    s.EepromSum = std::uint16_t(s.TouchInfoCrc);
-    s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
+    SetTouchInfoCrcSums(s);
     s.I2cMemSize = std::uint16_t(s.TouchConfigCrc);
     s.TouchConfigCrcHigh = std::uint16_t(s.TouchConfigCrc >> 16);
     return {

@@ -47,6 +47,8 @@ Lines BuildTouchInfoBlock(DvtContext& ctx);
 // Page size, flash size and chip index from the configuration range.
 void SetTouchSizesFromConfig(TChipSettings& s);
 void SetTouchDefaultSizes(TChipSettings& s);
+// The information block's CRC into the EEPROM-sum pair of the header.
+void SetTouchInfoCrcSums(TChipSettings& s);
 // Copies the touch values into the fields the units receive and reports them.
 Lines ShowTouchVersionInfo(TChipSettings& s);
 // The object table as the image holds it.

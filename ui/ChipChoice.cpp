@@ -52,20 +52,20 @@ void TChipChoice::RefreshFuseEdits(FuseEditRefresh r) {
 void TChipChoice::DevButtonClick() {
     std::string name;
     if (!ShowChipSelect || !ShowChipSelect(name)) return;
-    // A changed name runs the follow-up here, before the labels. The dialog's
-    // OK started the record afresh from the chip alone, so the chip chosen
-    // again needs the follow-up as much (memory layout, the family set-up's
-    // fields), though its name does not change.
-    const QString chosen = QString::fromStdString(name);
-    if (w_.MCUNameEdit->text() == chosen)
-        MCUNameEditChange();
-    else
-        w_.MCUNameEdit->setText(chosen);
-
+    // The follow-up runs here, before the labels.
+    ShowChosenChip(name);
     ShowSizeLabels();
     const std::uint8_t family = w_.Context().ChipSettings.FamilyCode;
     if (family >= 0xFD) return;
     RefreshFuseEdits(FuseEditRefreshAfterChoice(family));
+}
+
+void TChipChoice::ShowChosenChip(const std::string& name) {
+    const QString text = QString::fromStdString(name);
+    if (w_.MCUNameEdit->text() == text)
+        MCUNameEditChange();
+    else
+        w_.MCUNameEdit->setText(text);  // runs the follow-up
 }
 
 void TChipChoice::ShowSizeLabels() {

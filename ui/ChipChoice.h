@@ -64,6 +64,10 @@ public:
 
     void DevButtonClick();
     void MCUNameEditChange();
+    // Puts a chosen chip's name into MCUNameEdit and runs the follow-up once,
+    // also when the name stands there already: the choice started the record
+    // afresh, so the memory layout and the set-up's fields must follow it.
+    void ShowChosenChip(const std::string& name);
     // lbFlashSize and lbEEPSize from the record: the chip chosen last, by the
     // chip button or by a project.
     void ShowSizeLabels();

@@ -141,11 +141,7 @@ void TProjectCommands::ApplyProject(const TProjectRecord& r) {
         s.ChipName = r.ChipName;
     StoreProjectIdentity(r, s);
     StoreProjectConfiguration(r, s);
-    const QString name = QString::fromStdString(r.ChipName);
-    if (w_.MCUNameEdit->text() != name)
-        w_.MCUNameEdit->setText(name);
-    else
-        choice_.MCUNameEditChange();
+    choice_.ShowChosenChip(r.ChipName);
 
     // The follow-up's family set-up writes its defaults over the bytes and
     // controls; the project's own come after it.

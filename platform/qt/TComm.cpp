@@ -63,7 +63,6 @@ void TComm::DiscardReceived() {
     if (!port_.isOpen()) return;
     // Both QSerialPort's own buffer and the driver's input queue.
     port_.clear(QSerialPort::Input);
-    port_.readAll();
 }
 
 void TComm::OnReadyRead() {

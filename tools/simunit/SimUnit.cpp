@@ -353,16 +353,16 @@ void SimUnit::SleepMs(unsigned ms) const {
 
 void SimUnit::Perform(const Response& r) {
     if (r.delayMs) SleepMs(r.delayMs);
-    for (std::size_t i = 0; i < r.writes.size() && !stop_; ++i) {
-        if (i > 0 && r.pauseMs) SleepMs(r.pauseMs);
-        if (!WriteAll(r.writes[i], false)) break;
-    }
-    if (r.repeatMs && !stop_) {
-        SleepMs(*r.repeatMs);
+    auto writeAll = [&] {
         for (std::size_t i = 0; i < r.writes.size() && !stop_; ++i) {
             if (i > 0 && r.pauseMs) SleepMs(r.pauseMs);
             if (!WriteAll(r.writes[i], false)) break;
         }
+    };
+    writeAll();
+    if (r.repeatMs && !stop_) {
+        SleepMs(*r.repeatMs);
+        writeAll();
     }
     if (r.unplug) {
         stop_ = true;
