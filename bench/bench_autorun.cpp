@@ -64,7 +64,7 @@ public:
         sent += bytes.size();
         inner_.Write(bytes);
     }
-    void DiscardReceived() override { inner_.DiscardReceived(); }
+    void TakeReceived() override { inner_.TakeReceived(); }
     std::size_t sent = 0;
 
 private:

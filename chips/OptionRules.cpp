@@ -42,8 +42,7 @@ std::uint8_t ClockCodeFor(std::uint8_t family, int sclk, int speedIndex) {
     return std::uint8_t(q > 2 ? q - 2 : 1);
 }
 
-void ApplyProgOptions(DvtContext& ctx, const ProgOptionValues& v, const std::function<void()>& untickCountLimit) {
-    TChipSettings& s = ctx.ChipSettings;
+void ApplyProgOptions(TChipSettings& s, const ProgOptionValues& v, const std::function<void()>& untickCountLimit) {
     const std::uint8_t fam = s.FamilyCode;
 
     // 1. Fuse edits, or the serial EEPROM's device address and clock.

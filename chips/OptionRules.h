@@ -65,7 +65,10 @@ std::uint8_t ClockCodeFor(std::uint8_t familyCode, int sclk, int speedIndex);
 // unticks the box, which disables SpinEditNum and logs). A number text that
 // is no number raises EConvertError: the fields of the steps before it keep
 // their new values.
-void ApplyProgOptions(DvtContext& ctx, const ProgOptionValues& v, const std::function<void()>& untickCountLimit);
+void ApplyProgOptions(TChipSettings& s, const ProgOptionValues& v, const std::function<void()>& untickCountLimit);
+inline void ApplyProgOptions(DvtContext& ctx, const ProgOptionValues& v, const std::function<void()>& untickCountLimit) {
+    ApplyProgOptions(ctx.ChipSettings, v, untickCountLimit);
+}
 
 }  // namespace dvt
 

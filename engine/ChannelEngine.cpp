@@ -6,6 +6,7 @@
 #include "ATxComRT.h"
 #include "FormatText.h"
 #include "ParsRxPktRT.h"
+#include "RunGuard.h"
 
 namespace dvt {
 
@@ -46,6 +47,9 @@ void ChannelEngine::EnumerateSerialPorts() {
 }
 
 void ChannelEngine::BitBtnFindDevClick() {
+    // The search closes every port: a running command would stop half-way
+    // without an end.
+    if (RefusedWhileRunning(ctx_, log_, HeldAction::DeviceSearch)) return;
     ctx_.DevicesFound = 0;
     ports_.clear();
     host_.ShowPortList(ports_, std::string());

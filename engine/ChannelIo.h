@@ -19,8 +19,9 @@ public:
     virtual bool Opened() const = 0;
     // Queues the bytes for sending; dropped while the port is closed.
     virtual void Write(std::span<const std::uint8_t> bytes) = 0;
-    // Drops every received byte the port still holds and has not delivered.
-    virtual void DiscardReceived() = 0;
+    // Hands every byte the port holds and has not delivered yet (its own
+    // buffer and the driver's queue) to the receive events, now.
+    virtual void TakeReceived() = 0;
 };
 
 enum class GaugeColor { Blue, Red };

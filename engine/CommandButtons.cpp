@@ -1,6 +1,7 @@
 #include "CommandButtons.h"
 
 #include "FormatText.h"
+#include "RunGuard.h"
 
 namespace dvt {
 
@@ -33,6 +34,12 @@ constexpr CommandSpec kCommands[kCommandCount] = {
 
 std::span<const CommandSpec> CommandTable() { return kCommands; }
 
+bool TakesAnswersIntoImages(int channel, std::uint8_t state, std::uint8_t familyCode) {
+    if (channel != 1) return false;
+    if (state == csReadFlash || state == csReadEeprom) return true;
+    return state == csReadInfo && familyCode >= 0xA0 && familyCode <= 0xAF;
+}
+
 const CommandSpec& CommandSpecOf(Command c) { return kCommands[std::size_t(c)]; }
 
 TCommands::TCommands(ChannelEngine& engine, TAnswerMachine& answers, IDialogs& dialogs)
@@ -50,14 +57,43 @@ bool TCommands::Preconditions(const CommandSpec& s) {
     return true;
 }
 
+bool TCommands::HeldByRunningUnits(const CommandSpec& s) {
+    const std::uint8_t family = ctx_.ChipSettings.FamilyCode;
+    for (int n = 1; n <= kChannelCount; ++n) {
+        const TChannel& c = ctx_.Ch(n);
+        if (c.Busy && TakesAnswersIntoImages(n, c.State, family)) {
+            LogHeldAction(ctx_, engine_.Log(), HeldAction::WhileImagesTaken);
+            return true;
+        }
+    }
+    // A command that would take answers into the images waits for every
+    // unit (it starts on channel 1 when that unit is there and free).
+    const TChannel& c1 = ctx_.Ch(1);
+    const bool startsOnChannel1 = c1.Found && (s.Channel1Only || !c1.Busy);
+    if (startsOnChannel1 && TakesAnswersIntoImages(1, s.State, family))
+        return RefusedWhileRunning(ctx_, engine_.Log(), HeldAction::ReadChip);
+    return false;
+}
+
+bool TCommands::CollectOptions() {
+    if (!hooks_.CollectProgOptions) return true;
+    if (!AnyChannelBusy(ctx_)) return hooks_.CollectProgOptions(ctx_.ChipSettings);
+    // The running units read the record at every packet: collect beside it.
+    TChipSettings collected = ctx_.ChipSettings;
+    if (!hooks_.CollectProgOptions(collected)) return false;
+    if (collected == ctx_.ChipSettings) return true;
+    LogHeldAction(ctx_, engine_.Log(), HeldAction::ChangedOptions);
+    return false;
+}
+
 void TCommands::Run(Command id) {
     const CommandSpec& s = CommandSpecOf(id);
     if (s.ActivateToolBar && hooks_.ActivateToolBar) hooks_.ActivateToolBar();
     if (!Preconditions(s)) return;
-    if (hooks_.CollectProgOptions && !hooks_.CollectProgOptions()) return;
+    if (HeldByRunningUnits(s)) return;
+    if (!CollectOptions()) return;
 
     if (s.Channel1Only) {
-        // The read-back replaces whatever channel 1 is doing.
         if (ctx_.Ch(1).Found) StartOn(1, s);
         else engine_.Log().AddInfo(ctx_.Msg("cstDeviceNotConnected"));
         return;
@@ -75,11 +111,13 @@ void TCommands::Run(Command id) {
 void TCommands::StartOn(int n, const CommandSpec& s) {
     TChannel& c = ctx_.Ch(n);
     if (s.AutoRun != kUnchanged) c.AutoRun = std::uint8_t(s.AutoRun);
+    if (s.AutoRun == 1) c.UserRowLast = hooks_.PrgUserRowTicked && hooks_.PrgUserRowTicked() ? 1 : 0;
     if (s.ClearRx) {
-        // Nothing received before the command may count as its answer: not
-        // what the port still holds either (a late or repeated answer that
-        // came while a box was open).
-        if (c.Comm) c.Comm->DiscardReceived();
+        // Nothing received before the command may count as its answer. What
+        // the port holds is handled first, in the channel's state before the
+        // command: a progress packet counts, an answer that belongs to no
+        // request is dropped. Only an unfinished frame is dropped unseen.
+        if (c.Comm) c.Comm->TakeReceived();
         if (!c.RxInEvent) {
             c.RxCount = 0;
             c.RxDropping = 0;

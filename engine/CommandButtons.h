@@ -77,11 +77,20 @@ std::span<const CommandSpec> CommandTable();
 const CommandSpec& CommandSpecOf(Command c);
 
 struct CommandHooks {
-    // Copies the window's options into the settings; false when a number
-    // text did not parse (its box was shown): the command stops.
-    std::function<bool()> CollectProgOptions;
+    // Copies the window's options into the record; false when a number text
+    // did not parse (its box was shown): the command stops.
+    std::function<bool(TChipSettings& into)> CollectProgOptions;
     std::function<void()> ActivateToolBar;
+    // ChkBoxPrgUrSg: the automatic run ends by writing the user row instead
+    // of the configuration. Read once, at the run's start.
+    std::function<bool()> PrgUserRowTicked;
 };
+
+// Whether a command of channel `channel` in `state` takes its answers into
+// the images or the user row (the read-back; the chip information of a SAM
+// C/D/L/E chip, whose user row channel 1 takes). Such a command runs alone:
+// nothing else may send or compare what it replaces half-way.
+bool TakesAnswersIntoImages(int channel, std::uint8_t state, std::uint8_t familyCode);
 
 class TCommands {
 public:
@@ -106,6 +115,12 @@ public:
 
 private:
     bool Preconditions(const CommandSpec& s);
+    // Refuses, with its log line, a command that would change what a
+    // running one sends or compares.
+    bool HeldByRunningUnits(const CommandSpec& s);
+    // The option collection; while units run it must leave their record as
+    // it is, so the command goes on only when nothing would change.
+    bool CollectOptions();
     void StartOn(int n, const CommandSpec& s);
     void LogStart(int n, const CommandSpec& s);
     void SendFirst(int n, const CommandSpec& s);

@@ -140,6 +140,7 @@ struct TChipSettings {
     std::int32_t EepromEnd = 0;
 
     std::uint32_t FlashBytes() const { return FlashSizeBytes(FlashSize); }
+    bool operator==(const TChipSettings&) const = default;
 };
 
 // Results of the chip-name parsers: the size word (KB, or bytes with bit 15
@@ -176,6 +177,9 @@ struct TChannel {
     std::uint16_t RxCount = 0;
     std::int32_t NgCount = 0;
     std::int32_t OkCount = 0;
+    // The automatic run's last step, fixed at its start: 1 writes the user
+    // row, 0 the configuration.
+    std::uint8_t UserRowLast = 0;
 
     // Commands are built in Packet (zeroed before each build); answers are
     // decoded into RxPacket, whose valid length is RxPacketLen. Keeping the two

@@ -410,10 +410,9 @@ void TAnswerMachine::CompareEeprom(int n) {
 
 void TAnswerMachine::StartWriteStep(int n) {
     TChannel& c = ctx_.Ch(n);
-    // The window keeps the box to the chip chosen now (its user-signature
-    // view), whatever family that is.
-    const bool userRow = hooks_.PrgUserRowTicked && hooks_.PrgUserRowTicked();
-    if (userRow) {
+    // The box as it stood when the run started (the window keeps it to the
+    // chip chosen, whatever family that is).
+    if (c.UserRowLast) {
         c.State = csWriteUserRow;
         c.Timeout = kStepTimeout;
         log_.AddInfo(FormatText("C%d: Start Prog UserSignature Data.....", {n}));

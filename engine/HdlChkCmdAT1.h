@@ -34,7 +34,6 @@ std::string_view ReadReportName(ReadReport r);  // "ShowUpdiInfo"
 constexpr std::uint16_t kStepTimeout = 500;
 
 struct AnswerHooks {
-    std::function<bool()> PrgUserRowTicked;  // ChkBoxPrgUrSg
     std::function<bool()> TouchIndexTicked;  // ChkBoxTIndx
     // The texts of the chip-name and product boxes, sent with a download.
     std::function<std::string()> ChipNameText, ProductText;

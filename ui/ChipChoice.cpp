@@ -23,6 +23,7 @@
 #include "PageControl.h"
 #include "ProgOptions.h"
 #include "RadioGroup.h"
+#include "RunGuard.h"
 
 namespace dvt {
 
@@ -50,6 +51,7 @@ void TChipChoice::RefreshFuseEdits(FuseEditRefresh r) {
 }
 
 void TChipChoice::DevButtonClick() {
+    if (RefusedWhileRunning(w_.Context(), w_, HeldAction::ChipChoice)) return;
     std::string name;
     if (!ShowChipSelect || !ShowChipSelect(name)) return;
     // The follow-up runs here, before the labels.
@@ -139,6 +141,8 @@ void TChipChoice::MCUNameEditChange() {
 }
 
 void TChipChoice::BitBtnCFGClick() {
+    // The dialog starts by taking the fuse edits into the record.
+    if (RefusedWhileRunning(w_.Context(), w_, HeldAction::Configuration)) return;
     RunNumberCommand(w_.Dialogs(), [this] {
         DvtContext& ctx = w_.Context();
         const TChipSettings& s = ctx.ChipSettings;
@@ -169,6 +173,7 @@ void TChipChoice::BitBtnCFGClick() {
 }
 
 void TChipChoice::ProgramConfig1Click() {
+    if (RefusedWhileRunning(w_.Context(), w_, HeldAction::ProgSteps)) return;
     if (ShowProgConfig) ShowProgConfig();
 }
 

@@ -81,9 +81,11 @@ void TProgOptions::Bind() {
         QObject::connect(box, &QCheckBox::toggled, &w_, [this, h = handler] { (this->*h)(); });
 }
 
-bool TProgOptions::CollectProgOptions() {
-    return RunNumberCommand(w_.Dialogs(), [this] {
-        ApplyProgOptions(w_.Context(), ReadProgOptions(w_), [this] { w_.CheckBoxCtrl->setChecked(false); });
+bool TProgOptions::CollectProgOptions() { return CollectProgOptionsInto(w_.Context().ChipSettings); }
+
+bool TProgOptions::CollectProgOptionsInto(TChipSettings& s) {
+    return RunNumberCommand(w_.Dialogs(), [this, &s] {
+        ApplyProgOptions(s, ReadProgOptions(w_), [this] { w_.CheckBoxCtrl->setChecked(false); });
     });
 }
 

@@ -23,6 +23,8 @@ public:
     // Every command runs this before it sends anything. False when a number
     // text was not a number: the error box named it and the command stops.
     bool CollectProgOptions();
+    // The same into another record (the window's controls unchanged).
+    bool CollectProgOptionsInto(TChipSettings& s);
 
     // The fuse edits into the record; raises EConvertError inside a command.
     void ParseFuseEdits();

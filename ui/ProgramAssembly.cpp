@@ -263,13 +263,13 @@ void TProgram::BindCommands(IDialogs& dialogs) {
     progress_->SaveProductionLog = [&w](std::string* error) { return w.SaveProductionLog(error); };
 
     AnswerHooks& a = answers_->Hooks();
-    a.PrgUserRowTicked = [&w] { return w.ChkBoxPrgUrSg->isChecked(); };
     a.TouchIndexTicked = [&w] { return w.ChkBoxTIndx->isChecked(); };
     a.ChipNameText = [&w] { return w.MCUNameEdit->text().toStdString(); };
     a.ProductText = [&w] { return w.ProductEdit->text().toStdString(); };
 
     CommandHooks& h = commands_->Hooks();
-    h.CollectProgOptions = [this] { return options_->CollectProgOptions(); };
+    h.CollectProgOptions = [this](TChipSettings& into) { return options_->CollectProgOptionsInto(into); };
+    h.PrgUserRowTicked = [&w] { return w.ChkBoxPrgUrSg->isChecked(); };
     h.ActivateToolBar = [&w] { w.PanelBtns->setFocus(Qt::OtherFocusReason); };
 
     // A button and its menu item share one command.

@@ -16,6 +16,7 @@
 #include "FormatText.h"
 #include "ProgOptions.h"
 #include "RadioGroup.h"
+#include "RunGuard.h"
 #include "StatusBarPanels.h"
 
 namespace dvt {
@@ -45,11 +46,13 @@ void TProjectCommands::Bind() {
     QObject::connect(w_.SpdBtnLdPrj, &QToolButton::clicked, &w_, [this] { SpdBtnLdPrjClick(); });
 }
 
-TProjectRecord TProjectCommands::CurrentProject() {
+TProjectRecord TProjectCommands::CurrentProject() { return CurrentProject(w_.Context().ChipSettings); }
+
+TProjectRecord TProjectCommands::CurrentProject(const TChipSettings& settings) {
     const DvtContext& ctx = w_.Context();
     TProjectRecord r;
     r.ChipName = Text(w_.MCUNameEdit);
-    TakeProjectSettings(ctx.ChipSettings, r);
+    TakeProjectSettings(settings, r);
     r.EnAutoProg = w_.EnAutoProg->isChecked();
     r.SpEditInTim = w_.SpEditInTim->value();
     r.SpEditOfTim = w_.SpEditOfTim->value();
@@ -87,12 +90,15 @@ void TProjectCommands::SavetoProjectFile1Click() {
             return;
         }
         // The flag bytes hold the options of the last collection: collect
-        // now, so the file holds the options the window shows.
-        if (!options_.CollectProgOptions()) return;
+        // now, so the file holds the options the window shows. Running units
+        // keep the record they started with; the file then takes a copy.
+        TChipSettings copy = ctx.ChipSettings;
+        TChipSettings& settings = AnyChannelBusy(ctx) ? copy : ctx.ChipSettings;
+        if (!options_.CollectProgOptionsInto(settings)) return;
         const std::string path =
             dialogs.SaveFileName(SaveDialogPrj.title, SaveDialogPrj.filter, SaveDialogPrj.defaultSuffix);
         if (path.empty()) return;
-        const TProjectRecord record = CurrentProject();
+        const TProjectRecord record = CurrentProject(settings);
         if (const std::string field = UnsavableProjectField(record); !field.empty()) {
             dialogs.MessageBox(MsgKind::Error, caption,
                                "The " + field + " holds a line break or another control character; a project file cannot keep it.", MsgButtons::Ok);
@@ -109,6 +115,7 @@ void TProjectCommands::SavetoProjectFile1Click() {
 void TProjectCommands::SpdBtnLdPrjClick() {
     files_.Guarded([this] {
         DvtContext& ctx = w_.Context();
+        if (RefusedWhileRunning(ctx, w_, HeldAction::LoadProject)) return;
         IDialogs& dialogs = w_.Dialogs();
         const std::string path =
             dialogs.OpenFileName(OpenDialogPrj.title, OpenDialogPrj.filter, OpenDialogPrj.defaultSuffix);

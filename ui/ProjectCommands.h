@@ -28,6 +28,7 @@ public:
 
     // The set-up as the file stores it, from the record and the controls.
     TProjectRecord CurrentProject();
+    TProjectRecord CurrentProject(const TChipSettings& settings);
     // A checked record: chip first, then its bytes and the controls, then the
     // target file.
     void ApplyProject(const TProjectRecord& r);

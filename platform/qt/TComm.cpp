@@ -3,7 +3,9 @@
 #include <QMetaObject>
 
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace dvt {
 
@@ -59,10 +61,20 @@ void TComm::Write(std::span<const std::uint8_t> bytes) {
     port_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
-void TComm::DiscardReceived() {
+void TComm::TakeReceived() {
     if (!port_.isOpen()) return;
-    // Both QSerialPort's own buffer and the driver's input queue.
-    port_.clear(QSerialPort::Input);
+    // What Qt has read already comes first, then what the driver still
+    // queues: Qt only reads that when the event loop next polls the port.
+    QByteArray data = port_.readAll();
+    const int fd = int(port_.handle());
+    int queued = 0;
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
+        const qsizetype at = data.size();
+        data.resize(at + queued);
+        const ssize_t got = ::read(fd, data.data() + at, std::size_t(queued));
+        data.resize(at + (got > 0 ? qsizetype(got) : 0));
+    }
+    Deliver(data);
 }
 
 void TComm::OnReadyRead() {
@@ -73,10 +85,20 @@ void TComm::OnReadyRead() {
     while (events_ && port_.isOpen()) {
         const QByteArray data = port_.readAll();
         if (data.isEmpty()) return;
-        events_->OnCommReceive(channel_, std::span<const std::uint8_t>(
-                                             reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                             std::size_t(data.size())));
+        Deliver(data);
     }
+}
+
+void TComm::Deliver(const QByteArray& data) {
+    if (!events_ || data.isEmpty()) return;
+    events_->OnCommReceive(channel_, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                                                  std::size_t(data.size())));
+}
+
+bool TComm::LineFailed() const {
+    pollfd p{int(port_.handle()), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) < 0) return true;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void TComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
@@ -98,6 +120,15 @@ void TComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
 
 void TComm::ReportError(unsigned generation) {
     if (generation != generation_ || !port_.isOpen()) return;
+    if (!LineFailed()) {
+        // Qt read nothing where it expected bytes: a read notification that
+        // was already due when TakeReceived (or another read) emptied the
+        // port. The line is fine; Qt may have stopped reading on it, and a
+        // new buffer size starts that again.
+        port_.clearError();
+        port_.setReadBufferSize(port_.readBufferSize());
+        return;
+    }
     if (events_)
         events_->OnCommError(channel_);
     else

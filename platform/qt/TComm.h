@@ -25,14 +25,17 @@ public:
     void Close() override;
     bool Opened() const override;
     void Write(std::span<const std::uint8_t> bytes) override;
-    void DiscardReceived() override;
+    void TakeReceived() override;
 
     // Whether the driver took the low-latency request on the open port.
     bool LowLatency() const { return lowLatency_; }
 
 private:
     void OnReadyRead();
+    void Deliver(const QByteArray& data);
     void OnErrorOccurred(QSerialPort::SerialPortError error);
+    // Whether the port itself failed (hung up, unplugged, closed under us).
+    bool LineFailed() const;
     void ReportError(unsigned generation);
 
     int channel_;

@@ -17,7 +17,7 @@ public:
         void Close() override {}
         bool Opened() const override { return false; }
         void Write(std::span<const std::uint8_t>) override {}
-        void DiscardReceived() override {}
+        void TakeReceived() override {}
     };
     struct NullGauge : IGauge {
         GaugeModel m;

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "CommandButtons.h"
 #include "FormatText.h"
 #include "HdlChkCmdAT1.h"
+#include "RunGuard.h"
 #include "receive/ReceiveFakes.h"
 #include "SimUnit.h"
 #include "UnitDecode.h"
@@ -62,12 +64,12 @@ struct CommandRig : EngineRig {
         AddKeyTexts(ctx);
         answers.Bind();
         answers.SetRandom([] { return std::uint8_t(0x5A); });
-        commands.Hooks().CollectProgOptions = [this] {
+        commands.Hooks().CollectProgOptions = [this](TChipSettings&) {
             ++collects;
             return true;
         };
+        commands.Hooks().PrgUserRowTicked = [this] { return userRowBox; };
         AnswerHooks& h = answers.Hooks();
-        h.PrgUserRowTicked = [this] { return userRowBox; };
         h.ShowFlashData = [this](std::int64_t a, std::int64_t b) {
             views.push_back("ShowFlashData " + std::to_string(a) + ".." + std::to_string(b));
         };
@@ -105,6 +107,8 @@ struct CommandRig : EngineRig {
     void Status(int n, std::uint8_t status) { Reply(n, {status}); }
     void Raw(int n, const Bytes& bytes) { engine.CommReceiveData(n, bytes); }
 
+    // The line of an action refused while units run, in the context's language.
+    std::string Held(HeldAction a) const { return HeldActionText(a, ctx.LanguageChinese == 1); }
     bool Logged(const std::string& line) const {
         return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
     }
@@ -113,6 +117,41 @@ struct CommandRig : EngineRig {
                                  [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
 };
+
+// Answers the last packet sent on channel n as a unit whose chip holds the
+// loaded images would.
+inline void ServeOne(CommandRig& r, int n) {
+    const unit::Packet p = r.Last(n);
+    if (p.Command == 0x9B) {
+        const std::uint64_t at = BlockFirstRow(r.ctx.ChipSettings.FlashBase, p.Parameter) * 16;
+        r.Reply(n, Bytes(r.ctx.FlashImage.begin() + std::ptrdiff_t(at), r.ctx.FlashImage.begin() + std::ptrdiff_t(at + 4096)));
+    } else if (p.Command == 0x9D) {
+        r.Reply(n, Bytes(r.ctx.EepromImage.begin(), r.ctx.EepromImage.begin() + r.ctx.ChipSettings.EepromSize));
+    } else {
+        r.Status(n, 0x00);
+    }
+}
+
+// Answers as ServeOne until the channel is idle or `failAt` (a packet count
+// from 0) is reached, where it answers `failStatus` instead. Returns the
+// commands (and parameters) seen.
+inline std::vector<std::string> Serve(CommandRig& r, int n, int failAt = -1, std::uint8_t failStatus = 0x45) {
+    std::vector<std::string> seen;
+    for (int k = 0; r.ctx.Ch(n).Busy && k < 10000; ++k) {
+        const unit::Packet p = r.Last(n);
+        char name[16];
+        std::snprintf(name, sizeof name, "%02X/%X", p.Command, p.Parameter);
+        seen.push_back(p.Command == 0x53 ? "53" : name);
+        if (k == failAt) r.Status(n, failStatus);
+        else ServeOne(r, n);
+    }
+    return seen;
+}
+
+inline void FillPattern(CommandRig& r) {
+    for (std::size_t i = 0; i < 64 * 1024; ++i) r.ctx.FlashImage[i] = std::uint8_t(i * 13 + 1);
+    for (std::size_t i = 0; i < kEepromImageSize; ++i) r.ctx.EepromImage[i] = std::uint8_t(i * 3 + 7);
+}
 
 // Reproducible line noise: bytes from a linear congruential generator, so a
 // failing case can be replayed.

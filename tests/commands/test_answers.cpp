@@ -13,41 +13,6 @@ namespace {
 
 using namespace testing_fakes;
 
-// Answers as a unit whose chip holds the loaded images would, until the
-// channel is idle or `failAt` (a packet count from 0) is reached, where it
-// answers `failStatus` instead. Returns the commands (and parameters) seen.
-// Answers the last packet sent on channel n as a unit whose chip holds the
-// loaded images would.
-void ServeOne(CommandRig& r, int n) {
-    const unit::Packet p = r.Last(n);
-    if (p.Command == 0x9B) {
-        const std::uint64_t at = BlockFirstRow(r.ctx.ChipSettings.FlashBase, p.Parameter) * 16;
-        r.Reply(n, Bytes(r.ctx.FlashImage.begin() + std::ptrdiff_t(at), r.ctx.FlashImage.begin() + std::ptrdiff_t(at + 4096)));
-    } else if (p.Command == 0x9D) {
-        r.Reply(n, Bytes(r.ctx.EepromImage.begin(), r.ctx.EepromImage.begin() + r.ctx.ChipSettings.EepromSize));
-    } else {
-        r.Status(n, 0x00);
-    }
-}
-
-std::vector<std::string> Serve(CommandRig& r, int n, int failAt = -1, std::uint8_t failStatus = 0x45) {
-    std::vector<std::string> seen;
-    for (int k = 0; r.ctx.Ch(n).Busy && k < 10000; ++k) {
-        const unit::Packet p = r.Last(n);
-        char name[16];
-        std::snprintf(name, sizeof name, "%02X/%X", p.Command, p.Parameter);
-        seen.push_back(p.Command == 0x53 ? "53" : name);
-        if (k == failAt) r.Status(n, failStatus);
-        else ServeOne(r, n);
-    }
-    return seen;
-}
-
-void FillPattern(CommandRig& r) {
-    for (std::size_t i = 0; i < 64 * 1024; ++i) r.ctx.FlashImage[i] = std::uint8_t(i * 13 + 1);
-    for (std::size_t i = 0; i < kEepromImageSize; ++i) r.ctx.EepromImage[i] = std::uint8_t(i * 3 + 7);
-}
-
 TEST(Program, A12KBFlashProgramsBlocks0_4_8AndEndsOnTheThirdAnswer) {
     CommandRig r(1);
     r.commands.SpdBtnProgClick();
@@ -497,23 +462,28 @@ TEST(Verify, WhileTheBoxIsOpenTheWatchdogWaitsAndReceivedBytesAreHeld) {
     EXPECT_TRUE(r.Logged("cstC2Operationtimeout"));
 }
 
-TEST(Verify, AnOperationStartedWhileTheBoxWasOpenIsNotEndedByIt) {
+// Channel 1 is busy with the verify while its box is open: a read-back asked
+// for then is refused, the verify ends as the mismatch it found, and the
+// image stays the file's.
+TEST(Verify, AReadBackAskedForWhileTheBoxIsOpenIsRefused) {
     CommandRig r(1);
     r.Chip(0x20, 4, 0);
     r.commands.SpdBtnVerifyClick();
+    const std::size_t sent = r.Sent(1);
     Bytes chip(4096, 0);
     chip[5] = 0x55;
-    r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) { r.commands.ReadChipMemory1Click(); };
+    r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
+        r.commands.ReadChipMemory1Click();
+        r.commands.ReadEEPData1Click();
+    };
     r.Reply(1, chip);
     const TChannel& c = r.ctx.Ch(1);
-    EXPECT_EQ(c.State, csReadFlash);
-    EXPECT_EQ(c.Busy, 1);
-    EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
-    EXPECT_FALSE(r.Logged("CH1: cstStrDefErrVerify"));
-    // The read-back goes on with its own answers.
-    r.Reply(1, Bytes(4096, 0x66));
     EXPECT_EQ(c.State, csIdle);
-    EXPECT_EQ(r.ctx.FlashImage[0], 0x66);
+    EXPECT_EQ(r.Sent(1), sent);
+    EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
+    EXPECT_EQ(std::count(r.log.lines.begin(), r.log.lines.end(), r.Held(HeldAction::ReadChip)), 2);
+    EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrVerify");
+    EXPECT_EQ(r.ctx.FlashImage[5], 0);
 }
 
 TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {
@@ -532,6 +502,9 @@ TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {
     };
     for (const Row& row : rows) {
         CommandRig r(3);
+        // Channel 1 stays out: a SAM chip's information on channel 1 replaces
+        // the user row, and such a read runs alone.
+        r.ctx.Ch(1).Found = 0;
         r.Chip(row.family, 64, 0);
         std::vector<std::pair<ReadReport, int>> ran;
         bool zeroed = false;

@@ -54,7 +54,7 @@ TEST_P(CommandTableTest, StartsEveryIdleFoundChannelAsTheTableSays) {
         EXPECT_EQ(r.gauges[n - 1].MaxValue(), k.gaugeMax);
         EXPECT_EQ(r.gauges[n - 1].color, GaugeColor::Blue);
         EXPECT_EQ(c.RxCount, k.clearsRx ? 0 : 3);
-        EXPECT_EQ(r.comms[n - 1].discards, k.clearsRx ? 1 : 0) << "what the port still holds";
+        EXPECT_EQ(r.comms[n - 1].takes, k.clearsRx ? 1 : 0) << "what the port still holds";
         ASSERT_EQ(r.Sent(n), 1u);
         const unit::Packet p = r.Last(n);
         EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Commands, OptionsThatDoNotParseStopTheCommand) {
     CommandRig r;
-    r.commands.Hooks().CollectProgOptions = [] { return false; };
+    r.commands.Hooks().CollectProgOptions = [](TChipSettings&) { return false; };
     r.commands.SpdBtnEraseClick();
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(r.Sent(n), 0u);
     EXPECT_TRUE(r.log.lines.empty());
@@ -195,14 +195,30 @@ TEST(Commands, NoUnitFoundIsLoggedAfterTheOptionsAreCollected) {
     EXPECT_EQ(r.log.lines, want);
 }
 
-TEST(Commands, ReadChipMemoryReplacesAnOperationRunningOnChannel1) {
-    CommandRig r(1);
-    r.commands.SpdBtnProgClick();
-    ASSERT_EQ(r.ctx.Ch(1).State, csProgram);
+// A read-back while any unit runs would store what it replaced or hand the
+// running units a half-read image: it waits, with a line that says why, and
+// nothing else starts while it runs.
+TEST(Commands, TheReadBackRunsAlone) {
+    for (int busy = 1; busy <= 2; ++busy) {
+        CommandRig r(2);
+        r.ctx.Ch(busy).Busy = 1;
+        r.ctx.Ch(busy).State = csVerify;
+        r.commands.ReadChipMemory1Click();
+        r.commands.ReadEEPData1Click();
+        EXPECT_EQ(r.Sent(1), 0u) << busy;
+        EXPECT_EQ(r.ctx.Ch(busy).State, csVerify);
+        EXPECT_EQ(r.log.lines, std::vector<std::string>(2, r.Held(HeldAction::ReadChip)));
+        EXPECT_EQ(r.collects, 0);
+    }
+    CommandRig r(2);
     r.commands.ReadChipMemory1Click();
-    EXPECT_EQ(r.ctx.Ch(1).State, csReadFlash);
-    EXPECT_EQ(r.Last(1).Command, 0x9B);
-    EXPECT_EQ(r.ctx.Ch(1).BlockIndex, 0);
+    ASSERT_EQ(r.ctx.Ch(1).State, csReadFlash);
+    r.log.lines.clear();
+    for (std::size_t i = 0; i < kCommandCount; ++i) r.commands.Run(Command(i));
+    EXPECT_EQ(r.log.lines,
+              std::vector<std::string>(kCommandCount, r.Held(HeldAction::WhileImagesTaken)));
+    EXPECT_EQ(r.Sent(1), 1u);
+    EXPECT_EQ(r.Sent(2), 0u);
 }
 
 TEST(Commands, AutomaticRunDownloadAndVerifyActivateTheToolBarFirst) {

@@ -185,12 +185,19 @@ TEST(EndToEnd, WhileTheMismatchBoxIsOpenTimeOutsWaitAndARestartIsNotDisturbed) {
     EXPECT_FALSE(std::count(r.log.lines.begin(), r.log.lines.end(), "cstC1Operationtimeout"));
     EXPECT_EQ(std::count(r.log.lines.begin(), r.log.lines.end(), "CH1: cstStrDefErrVerify"), 1);
 
-    // An operation started while the box is open runs to its end undisturbed.
+    // A read-back asked for while the box is open is refused: the verify ends
+    // as the mismatch it is and the image stays the file's. Once the channel
+    // is idle, the read-back takes the chip's bytes, none of the verify's.
     r.log.lines.clear();
+    const std::uint8_t fileByte = r.ctx.FlashImage[0x10];
     r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) { r.commands.ReadChipMemory1Click(); };
     r.commands.SpdBtnVerifyClick();
     ASSERT_TRUE(r.AllIdle());
-    EXPECT_FALSE(std::count(r.log.lines.begin(), r.log.lines.end(), "CH1: cstStrDefErrVerify"));
+    EXPECT_EQ(std::count(r.log.lines.begin(), r.log.lines.end(), "CH1: cstStrDefErrVerify"), 1);
+    EXPECT_EQ(r.ctx.FlashImage[0x10], fileByte);
+    r.dialogs.whileOpen = nullptr;
+    r.commands.ReadChipMemory1Click();
+    ASSERT_TRUE(r.AllIdle());
     EXPECT_EQ(r.log.lines.back(), "cstC1MainFlashreadsucc");
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
     EXPECT_EQ(r.ctx.FlashImage[0x10], std::uint8_t(~(((0x10 * 31) ^ 0) & 0xFF)));

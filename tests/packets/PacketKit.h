@@ -35,7 +35,7 @@ public:
     void Close() override { open = false; }
     bool Opened() const override { return open; }
     void Write(std::span<const std::uint8_t> bytes) override { writes.emplace_back(bytes.begin(), bytes.end()); }
-    void DiscardReceived() override {}
+    void TakeReceived() override {}
 };
 
 // Draws start, start + step, start + 2 x step, ... (mod 256).

@@ -2,6 +2,7 @@
 // lister, and a context with message texts that show their arguments.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,9 @@ public:
     std::vector<std::string> opened;
     std::vector<Bytes> writes;
     int closes = 0;
-    int discards = 0;  // received bytes dropped at a command's start
+    int takes = 0;  // the port's held bytes taken at a command's start
+    // Delivers what the port holds when it is taken (the test's receive path).
+    std::function<void()> onTake;
     bool Open(const std::string& name, std::string*) override {
         opened.push_back(name);
         open = !failOpen;
@@ -45,7 +48,10 @@ public:
     void Write(std::span<const std::uint8_t> b) override {
         if (open) writes.emplace_back(b.begin(), b.end());
     }
-    void DiscardReceived() override { ++discards; }
+    void TakeReceived() override {
+        ++takes;
+        if (onTake) onTake();
+    }
 };
 
 class FakeLister : public IPortLister {

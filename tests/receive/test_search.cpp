@@ -118,7 +118,6 @@ TEST(DeviceSearch, ResetsEveryChannelAndClosesPortsBeforeListing) {
     for (int n = 1; n <= 4; ++n) {
         TChannel& c = r.ctx.Ch(n);
         c.Found = 1;
-        c.Busy = 1;
         c.RxCount = 7;
         c.State = csProgram;
         r.comms[n - 1].open = true;

@@ -29,7 +29,7 @@ public:
     void Close() override {}
     bool Opened() const override { return true; }
     void Write(std::span<const std::uint8_t> b) override { writes.emplace_back(b.begin(), b.end()); }
-    void DiscardReceived() override {}
+    void TakeReceived() override {}
 };
 
 // The packet inside the first frame of `wire` (empty when it has none).

@@ -76,7 +76,7 @@ public:
     }
     bool Opened() const override { return open; }
     void Write(std::span<const std::uint8_t>) override {}
-    void DiscardReceived() override {}
+    void TakeReceived() override {}
 };
 
 }  // namespace dvt

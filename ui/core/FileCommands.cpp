@@ -14,6 +14,7 @@
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
 #include "ParseELF.h"
+#include "RunGuard.h"
 
 namespace dvt {
 
@@ -123,6 +124,7 @@ std::size_t TFileCommands::BinaryStartIndex() const {
 void TFileCommands::FileOpenBtnClick() {
     Guarded([&] {
         if (!ChipChosen()) return;
+        if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
         if (ctx_.ChipSettings.FamilyCode == 0xFA) {
             LoadTouchConfigFile();
             return;
@@ -331,6 +333,7 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
 void TFileCommands::LoadEEPDataFile1Click() {
     Guarded([&] {
         if (!ChipChosen()) return;
+        if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
         const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
         if (path.empty()) return;
         log_.AddInfo(FormatText(ctx_.Msg("cstLoadEEPDataFile"), {path}));
@@ -354,6 +357,7 @@ void TFileCommands::LoadEEPDataFile1Click() {
 void TFileCommands::LoadUserSigFile1Click() {
     Guarded([&] {
         if (!ChipChosen()) return;
+        if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
         const std::uint32_t base = UserSignatureBase(ctx_.ChipSettings.FamilyCode);
         const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
         if (path.empty()) return;
@@ -418,6 +422,8 @@ void TFileCommands::SaveUserSigFile1Click() {
 // ---- configuration report ----
 
 void TFileCommands::ShowConfigurationSetting1Click() {
+    // The reports take the fuse edits into the record first.
+    if (RefusedWhileRunning(ctx_, log_, HeldAction::ConfigReport)) return;
     switch (ConfigReportFor(ctx_.ChipSettings.FamilyCode)) {
     case ConfigReport::AvrTpi: Call(routines_.ShowAvrTpiSetting); break;
     case ConfigReport::AvrIsp: Call(routines_.ShowAvrIspSetting); break;

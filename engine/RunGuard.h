@@ -1,0 +1,37 @@
+// What waits while a unit runs. A running command reads the settings record
+// and the images at every packet it sends and every answer it compares, so
+// nothing may change them under it: the actions below are refused while any
+// channel is busy, with a log line in the edition's language saying why.
+#pragma once
+
+#include <cstdint>
+
+#include "DefinDVT36.h"
+#include "InfoLog.h"
+
+namespace dvt {
+
+enum class HeldAction : std::uint8_t {
+    ChipChoice,
+    Configuration,     // the configuration button's dialog
+    ProgSteps,         // the programming-control dialog
+    LoadFile,          // flash, EEPROM, user-signature and touch files
+    LoadProject,
+    ConfigReport,      // "Show Configuration Setting" takes the fuse edits
+    DeviceSearch,      // closes every port, running or not
+    ReadChip,          // a command whose answers replace the images
+    ChangedOptions,    // a command start that would change the running record
+    WhileImagesTaken,  // any command while channel 1 reads into the images
+};
+constexpr std::size_t kHeldActionCount = 10;
+
+bool AnyChannelBusy(const DvtContext& ctx);
+
+// The log line of a refused action.
+const char* HeldActionText(HeldAction a, bool chinese);
+void LogHeldAction(const DvtContext& ctx, IInfoLog& log, HeldAction a);
+
+// True, with the log line, when a channel is busy: the caller does nothing.
+bool RefusedWhileRunning(const DvtContext& ctx, IInfoLog& log, HeldAction a);
+
+}  // namespace dvt
