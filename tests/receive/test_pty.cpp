@@ -232,6 +232,36 @@ TEST(PtySearch, ASecondSearchFindsTheUnitsAgain) {
     EXPECT_EQ(r.LinesStartingWith("Unit "), 4);
 }
 
+// A command start takes what the port holds (Qt's buffer and the driver's
+// queue) at once. Qt may still have a read notification due for those bytes
+// and then finds the port empty; that is no failure of the line: the channel
+// keeps its unit and goes on receiving.
+TEST(TCommPort, TakingWhatThePortHoldsNeitherLosesNorEndsTheLine) {
+    PtyRig r(1);
+    r.engine.BitBtnFindDevClick();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.DevicesFound == 1; }, kPatienceMs));
+    r.log.lines.clear();
+    constexpr int kRounds = 20;
+    for (int i = 0; i < kRounds; ++i) {
+        r.units[0]->SendProgress(0x10, 0, 0, 0);
+        QThread::msleep(3);  // in the driver's queue; the event loop has not looked yet
+        // A posted call runs before the port's notifier in the same pass of the loop.
+        QMetaObject::invokeMethod(r.comms[0].get(), [&] { r.comms[0]->TakeReceived(); }, Qt::QueuedConnection);
+        Settle(5);
+    }
+    ASSERT_TRUE(WaitFor([&] { return r.answerChannels.size() == kRounds; }, kPatienceMs));
+    Settle(50);
+    EXPECT_TRUE(r.log.lines.empty()) << r.log.lines.front();
+    EXPECT_EQ(r.ctx.Ch(1).Found, 1);
+    EXPECT_TRUE(r.comms[0]->Opened());
+    r.units[0]->SendProgress(0x10, 0, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return r.answerChannels.size() == kRounds + 1; }, kPatienceMs));
+    // An unplug is still one.
+    r.units[0]->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return r.ctx.Ch(1).Found == 0; }, kPatienceMs));
+    EXPECT_EQ(r.log.lines, std::vector<std::string>{"CH1: Serial port failure"});
+}
+
 TEST(TCommPort, WritesToAClosedPortAreDroppedAndOpenFailsOnAMissingPort) {
     TComm comm(1, nullptr);
     std::string err;
