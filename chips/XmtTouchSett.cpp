@@ -145,8 +145,6 @@ Lines ShowTouchVersionInfo(TChipSettings& s) {
     s.FuseHigh = s.TouchVariantId;
     s.LockByte = s.TouchObjectCount;
     SetTouchInfoCrcSums(s);
-    s.I2cMemSize = std::uint16_t(s.TouchConfigCrc);
-    s.TouchConfigCrcHigh = std::uint16_t(s.TouchConfigCrc >> 16);
     return {
         std::string(kDotRule),
         "> Version Information Header are : ",

@@ -12,6 +12,8 @@ namespace dvt {
 
 namespace {
 
+constexpr std::uint8_t kTouchFamilyCode = 0xFA;
+
 // Zeroes the packet and writes bytes 0-7.
 void BeginPacket(DvtContext& ctx, TChannel& ch, std::uint8_t command, std::uint16_t parameter,
                  std::size_t payloadLen) {
@@ -63,6 +65,14 @@ std::uint32_t DownloadImageStart(std::uint8_t familyCode) {
 
 std::uint8_t PollTimeByte(std::uint16_t pollTime) { return std::uint8_t(std::min<std::uint16_t>(pollTime, 0xFF)); }
 
+HeaderMemoryWords HeaderMemoryWordsOf(const TChipSettings& s) {
+    // The touch values outlive a chip choice, so only a touch controller may
+    // send them: any other chip sends what it would after a fresh start.
+    if (s.FamilyCode == kTouchFamilyCode)
+        return {std::uint16_t(s.TouchConfigCrc), std::uint16_t(s.TouchConfigCrc >> 16)};
+    return {s.I2cMemSize, 0};
+}
+
 void WriteSettingsHeaderFields(const TChipSettings& s, std::span<std::uint8_t, kSettingsHeaderSize> header) {
     auto at = [&header](std::size_t headerByte) { return header.data() + (headerByte - kSettingsHeaderPos); };
     PutLe16(at(18), s.FlashSize);
@@ -87,8 +97,9 @@ void WriteSettingsHeaderFields(const TChipSettings& s, std::span<std::uint8_t, k
     PutLe16(at(42), s.FlashSum);
     PutLe16(at(44), s.EepromCheckValue);
     PutLe16(at(46), s.EepromSum);
-    PutLe16(at(48), s.I2cMemSize);
-    PutLe16(at(50), s.TouchConfigCrcHigh);
+    const HeaderMemoryWords words = HeaderMemoryWordsOf(s);
+    PutLe16(at(48), words.Low);
+    PutLe16(at(50), words.High);
     PutLe16(at(56), s.AppFlashSize);
     *at(58) = s.BootPages;
     *at(59) = s.BootSizeKB;
@@ -234,7 +245,7 @@ void SendNextDownload(DvtContext& ctx, int channel, std::string_view chipName, s
 void SendNextFlashBlock(DvtContext& ctx, int channel, const RandomByteSource& rnd) {
     TChannel& ch = ctx.Ch(channel);
     ch.Timeout = kFlashBlockTimeout;
-    if (ctx.ChipSettings.FamilyCode == 0xFA)
+    if (ctx.ChipSettings.FamilyCode == kTouchFamilyCode)
         SendImageBlock(ctx, channel, cmdProgFlash, ch.BlockIndex, 0, kTouchBlockBytes, rnd);
     else if (ch.Phase == 0)
         SendImageBlock(ctx, channel, cmdProgFlash, ch.BlockIndex, ctx.ChipSettings.FlashBase, kFlashBlockBytes, rnd);

@@ -69,6 +69,14 @@ std::uint32_t DownloadImageStart(std::uint8_t familyCode);
 // The header's poll-time byte: the byte carries at most 255 units.
 std::uint8_t PollTimeByte(std::uint16_t pollTime);
 
+// Header bytes 48-51: a touch controller's configuration CRC, low word
+// first, whole; for any other chip the serial-EEPROM size and 0.
+struct HeaderMemoryWords {
+    std::uint16_t Low = 0;
+    std::uint16_t High = 0;
+};
+HeaderMemoryWords HeaderMemoryWordsOf(const TChipSettings& s);
+
 // Writes the settings fields of header bytes 18-71 into a 64-byte header
 // image (index 0 = header byte 8); bytes 8-17, 52-55 and 66-67 are left as
 // they are.

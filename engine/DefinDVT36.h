@@ -103,8 +103,7 @@ struct TChipSettings {
     std::uint16_t FlashCheckValue = 0;
     std::uint16_t EepromSum = 0;
     std::uint16_t EepromCheckValue = 0;
-    std::uint16_t I2cMemSize = 0;
-    std::uint16_t TouchConfigCrcHigh = 0;
+    std::uint16_t I2cMemSize = 0;  // a serial EEPROM's size; a touch controller sends its CRC in its place
     std::uint8_t EepromPageSize = 4;
     std::uint8_t AutoProgMode = 0;
     std::uint8_t InsertTime = 0;

@@ -29,7 +29,7 @@ inline std::vector<std::pair<std::string, std::string>> RecordFields(const TChip
         F(ProgStepSkipMask), F(LockByte), F(Fuse5), F(MegaDialogCode), F(AppFlashSize), F(Lock16),
         F(FlashSize), F(EepromSize), F(FlashPageSize), F(FlashPageCount), F(BootSizeKB), F(BootPages),
         F(FlashSum), F(FlashCheckValue), F(EepromSum), F(EepromCheckValue), F(I2cMemSize),
-        F(TouchConfigCrcHigh), F(EepromPageSize), F(AutoProgMode), F(InsertTime), F(RemoveTime), F(VddTime),
+        F(EepromPageSize), F(AutoProgMode), F(InsertTime), F(RemoveTime), F(VddTime),
         F(ClockCode), F(TouchFamilyId), F(TouchVariantId), F(TouchVersion), F(TouchBuild), F(TouchVendorId),
         F(TouchMatrixX), F(TouchMatrixY), F(TouchObjectCount), F(TouchEntryCount), F(TouchConfigStart),
         F(TouchConfigEnd), F(TouchConfigSize), F(TouchConfigCrc), F(TouchInfoCrc), F(TouchDataCrc),

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace dvt {
 
-// Resizes the dialog to what it shows now and puts it centred over its
-// owner, inside the screen's free area.
+// Call from the show handler once it has loaded this showing's contents:
+// hands their sizes up through the layouts, resizes the dialog to them and
+// puts its frame centred over its owner, inside the screen's free area.
 void FitAndCentre(QWidget* dialog);
 
 }  // namespace dvt

@@ -61,7 +61,6 @@ std::map<std::string, std::int64_t> Fields(const TChipSettings& s) {
         {"EepromSum", std::int64_t(s.EepromSum)},
         {"EepromCheckValue", std::int64_t(s.EepromCheckValue)},
         {"I2cMemSize", std::int64_t(s.I2cMemSize)},
-        {"TouchConfigCrcHigh", std::int64_t(s.TouchConfigCrcHigh)},
         {"EepromPageSize", std::int64_t(s.EepromPageSize)},
         {"AutoProgMode", std::int64_t(s.AutoProgMode)},
         {"InsertTime", std::int64_t(s.InsertTime)},

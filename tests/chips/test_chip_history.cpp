@@ -2,7 +2,9 @@
 // chosen before: every chip of the table, chosen after start-up, after itself
 // and after a spread of other chips, as the window chooses it (the chip, its
 // memory layout, its family's set-up and the fuse-edit refresh), without
-// widgets; and the same header after a target file is loaded for it.
+// widgets; and the same header after a target file is loaded for it. A touch
+// controller's loaded configuration outlives a choice: only a touch
+// controller chosen after it sends its CRC, whole.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,7 +22,9 @@
 #include "CommATM1.h"
 #include "FamilyHandlers.h"
 #include "FileCommands.h"
+#include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
+#include "touch/TouchKit.h"
 
 namespace dvt {
 namespace {
@@ -53,15 +57,33 @@ const std::string& FlashOnlyFile() {
     return path;
 }
 
+// The touch fixture's configuration as an .xcfg file that gives its CRC as crc.
+std::string TouchConfigFile(std::uint32_t crc) {
+    std::string text = touch_kit::XcfgFixture().text;
+    const std::size_t line = text.find("\nCHECKSUM=") + 1;
+    text.replace(line, text.find('\n', line) - line, FormatText("CHECKSUM=0x%x", {crc}));
+    const auto p = std::filesystem::temp_directory_path() /
+                   FormatText("dvt_chip_history_%d_%x.xcfg", {int(::getpid()), crc});
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
 class Window {
 public:
     Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) {
         InitChipSettings(*ctx_, nullptr);
         files_.DigestLimit = 0;  // the digest is the file's, not the chip's
+        files_.Routines().ReadXcfgFile = [this](const std::string& path) {
+            return ReadXcfgFile(*ctx_, path, false).Loaded();
+        };
+        files_.Routines().SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_->ChipSettings); };
     }
 
     // The file command's load for the chip chosen now.
-    void Load() { files_.LoadTargetFile(FlashOnlyFile()); }
+    void Load(const std::string& path = FlashOnlyFile()) {
+        files_.LoadTargetFile(path);
+        ASSERT_TRUE(ctx_->TargetFileLoaded) << path;
+    }
 
     // The choice alone, as a chip chosen before.
     void Select(std::string_view name) {
@@ -70,10 +92,17 @@ public:
     }
 
     Outcome Choose(std::string_view name, bool load = false) {
-        const TChipSettings& s = ctx_->ChipSettings;
         RecordingFormControls c;
         Apply(name, c);
         if (load) Load();
+        Outcome o = Now();
+        o.steps = std::move(c.steps);
+        return o;
+    }
+
+    // What the record and the header hold now.
+    Outcome Now() const {
+        const TChipSettings& s = ctx_->ChipSettings;
         Outcome o;
         o.flashLabel = FlashSizeCaption(s, kPageFormat);
         o.eepromLabel = EepromSizeCaption(s);
@@ -83,7 +112,6 @@ public:
         o.header[3] = s.ChipIndex;
         WriteSettingsHeaderFields(s, o.header);
         o.header[60 - kSettingsHeaderPos] = o.header[61 - kSettingsHeaderPos] = 0;  // the poll times
-        o.steps = std::move(c.steps);
         return o;
     }
 
@@ -193,6 +221,58 @@ TEST(ChipHistory, AfterALoadEveryChipSendsTheSameHeaderWhateverWasChosenBefore) 
     const Outcome samc = fresh["ATSAMC20J17"];
     EXPECT_EQ(samc.header[44 - kSettingsHeaderPos] | samc.header[45 - kSettingsHeaderPos], 0);
     EXPECT_EQ(samc.header[46 - kSettingsHeaderPos] | samc.header[47 - kSettingsHeaderPos], 0);
+}
+
+std::string HeaderDifferences(const Outcome& want, const Outcome& got) {
+    std::string out;
+    for (std::size_t i = 0; i < want.header.size(); ++i)
+        if (want.header[i] != got.header[i])
+            out += FormatText(" byte %d: %0.2x, not %0.2x;",
+                              {unsigned(i + kSettingsHeaderPos), got.header[i], want.header[i]});
+    return out;
+}
+
+// Header bytes 48-51.
+std::uint32_t HeaderTouchConfigCrc(const Outcome& o) {
+    const auto at = [&o](std::size_t headerByte) { return std::uint32_t(o.header[headerByte - kSettingsHeaderPos]); };
+    return at(48) | at(49) << 8 | at(50) << 16 | at(51) << 24;
+}
+
+// After a touch controller's configuration was loaded: a touch controller
+// chosen next (itself or another) keeps the block and sends its whole CRC;
+// a chip of any other family sends what a fresh start sends after the same
+// choice and loads. Never half a CRC.
+TEST(ChipHistory, AfterATouchLoadOnlyATouchControllerSendsTheWholeConfigurationCrc) {
+    const std::string first = TouchConfigFile(0x1A2B3C), second = TouchConfigFile(0x1B5922);
+    const char* const touch[] = {"mXT640T", "mxT449Tx", "mXT641T-AT"};
+    const char* const others[] = {"ATSAMG53G19B-UUT", "ATmega6450", "ATxmega8E5", "AVR32DA28",
+                                  "ATSAM4SD32CB-xxx", "24xx04",     "24xx1024", "AT24C01"};
+    for (const char* before : touch) {
+        for (const char* next : touch) {
+            SCOPED_TRACE(std::string(next) + " after " + before + " and its configuration");
+            Window w;
+            w.Choose(before);
+            w.Load(first);
+            EXPECT_EQ(HeaderTouchConfigCrc(w.Choose(next)), 0x1A2B3Cu) << "chosen without a load";
+            w.Load(second);
+            Window fresh;
+            fresh.Choose(next);
+            fresh.Load(second);
+            EXPECT_EQ(HeaderDifferences(fresh.Now(), w.Now()), "") << "and another configuration loaded";
+        }
+        for (const char* next : others) {
+            SCOPED_TRACE(std::string(next) + " after " + before + " and its configuration");
+            Window w;
+            w.Choose(before);
+            w.Load(first);
+            // Before a file of its own, the file sums are still the configuration's.
+            EXPECT_EQ(HeaderTouchConfigCrc(w.Choose(next)), HeaderTouchConfigCrc(Window().Choose(next)));
+            w.Load();
+            Window fresh;
+            fresh.Choose(next, true);
+            EXPECT_EQ(HeaderDifferences(fresh.Now(), w.Now()), "") << "with its file loaded";
+        }
+    }
 }
 
 // The faults as they showed: calibration bytes, a dialog's calibration page

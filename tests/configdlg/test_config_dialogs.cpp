@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -19,6 +20,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -765,6 +767,68 @@ TEST_F(LockRegionDialogs, FixedHeadersAndRowsAsTheScreenAllows) {
             const QFontMetrics fm(g->verticalHeader()->font());
             EXPECT_GT(g->verticalHeader()->width(), fm.horizontalAdvance("Lock B31"));
         });
+    }
+}
+
+// Where a dialog stands after its showing has settled: at least as large as
+// its contents ask, and on each axis inside the screen's free area, centred
+// over the main window as far as the area lets it (a dialog larger than the
+// area starts at its edge: the offscreen screen is 800 pixels wide).
+void ExpectFittedAndCentred(const QWidget& dialog, const QWidget& owner) {
+    ASSERT_NE(dialog.screen(), nullptr);
+    EXPECT_EQ(dialog.size().expandedTo(dialog.minimumSizeHint()), dialog.size());
+    const QRect room = dialog.screen()->availableGeometry();
+    const QRect frame = dialog.frameGeometry();
+    const QPoint centre = owner.geometry().center();
+    auto axis = [](const char* name, int start, int length, int middle, int roomStart, int roomLength) {
+        SCOPED_TRACE(std::string(name) + ": " + std::to_string(start) + " + " + std::to_string(length) + " in " +
+                     std::to_string(roomStart) + " + " + std::to_string(roomLength));
+        if (length > roomLength) {
+            EXPECT_EQ(start, roomStart);
+            return;
+        }
+        EXPECT_GE(start, roomStart);
+        EXPECT_LE(start + length, roomStart + roomLength);
+        EXPECT_NEAR(start, std::clamp(middle - length / 2, roomStart, roomStart + roomLength - length), 1);
+    };
+    axis("x", frame.left(), frame.width(), centre.x(), room.left(), room.width());
+    axis("y", frame.top(), frame.height(), centre.y(), room.top(), room.height());
+}
+
+// Each showing fits and centres the dialog for the rows it holds now: a
+// bigger chip's grid grew the dialog downwards from where the last showing
+// had centred it, and the buttons fell off the screen.
+TEST_F(LockRegionDialogs, EachShowingFitsAndCentresForItsOwnSize) {
+    const std::pair<const char*, ConfigDialog> chips[] = {
+        {"ATSAM4S2AA-xxx", ConfigDialog::SAM4SxCfg},   {"ATSAM4SD32CB-xxx", ConfigDialog::SAM4SxCfg},
+        {"ATSAM4S2AA-xxx", ConfigDialog::SAM4SxCfg},   {"ATSAM4SA16BB-xxx", ConfigDialog::SAM4SxCfg},
+        {"ATSAMG51G18A-UUT", ConfigDialog::SAMG5xCfg}, {"ATSAMG55J19A-MU", ConfigDialog::SAMG5xCfg},
+    };
+    for (Edition e : {Edition::Chinese, Edition::English}) {
+        Start(e, false);
+        for (const auto& [chip, d] : chips) {
+            SCOPED_TRACE(std::string(chip) + (e == Edition::Chinese ? ", Chinese" : ", English"));
+            Choose(chip);
+            OpenGrid(d, [&](TLockRegionDialog& f) {
+                ExpectFittedAndCentred(f, W());
+                EXPECT_EQ(f.Grid()->rowCount(), S().FlashSize / 64);
+            });
+        }
+        program.reset();
+    }
+}
+
+// The classic dialogs share the placement: each stands inside the screen,
+// centred over the window, after the dialogs of other sizes before it.
+TEST_F(ConfigDialogs, EveryClassicDialogStandsFittedAndCentred) {
+    for (Edition e : {Edition::Chinese, Edition::English}) {
+        Start(e, false);
+        for (const auto& [d, chip] : Chips().first) {
+            SCOPED_TRACE(chip + (e == Edition::Chinese ? ", Chinese" : ", English"));
+            Choose(chip);
+            OpenAndDo([&](TConfigDialog& f) { ExpectFittedAndCentred(f, W()); });
+        }
+        program.reset();
     }
 }
 

@@ -163,6 +163,41 @@ TEST(SettingsHeader, FlashPollTimeSaturatesAtTheByte) {
     }
 }
 
+// Bytes 48-51 carry a touch controller's configuration CRC, whole, and for
+// every other chip the serial-EEPROM size and 0: the touch values stay in
+// the record across chip choices.
+TEST(SettingsHeader, MemoryWordsFollowTheFamily) {
+    struct Row {
+        std::uint8_t family;
+        std::uint16_t memSize;
+        std::uint32_t crc;
+        std::array<std::uint8_t, 4> sent;
+    };
+    const Row rows[] = {
+        {0xFA, 0, 0x1A2B3C, {0x3C, 0x2B, 0x1A, 0x00}},
+        {0xFA, 512, 0x1B5922, {0x22, 0x59, 0x1B, 0x00}},
+        {0xFA, 0, 0, {0, 0, 0, 0}},
+        {0xFD, 512, 0x1A2B3C, {0x00, 0x02, 0x00, 0x00}},
+        {0xFD, 0, 0x1A2B3C, {0, 0, 0, 0}},
+        {0x90, 0, 0x1A2B3C, {0, 0, 0, 0}},
+        {0x23, 0x4443, 0x474645, {0x43, 0x44, 0x00, 0x00}},
+    };
+    for (const Row& r : rows) {
+        PacketContext pc;
+        TChipSettings& s = pc.ctx->ChipSettings;
+        s.FamilyCode = r.family;
+        s.I2cMemSize = r.memSize;
+        s.TouchConfigCrc = r.crc;
+        SendCommand(*pc.ctx, 1, cmdOperation, opErase);
+        const Bytes p = pc.TakePacket(1);
+        EXPECT_EQ(Bytes(p.begin() + 48, p.begin() + 52), Bytes(r.sent.begin(), r.sent.end()))
+            << "family " << int(r.family) << ", size " << r.memSize << ", CRC " << r.crc;
+        const unit::Header& h = *unit::DecodePacket(p).Settings;
+        EXPECT_EQ(h.I2cMemSize, r.sent[0] | r.sent[1] << 8);
+        EXPECT_EQ(h.TouchConfigCrcHigh, r.sent[2] | r.sent[3] << 8);
+    }
+}
+
 TEST(SettingsHeader, RandomBytesAreDrawnFreshForEachPacket) {
     PacketContext pc;
     auto rnd = Sequence(0x70, 3);
@@ -210,7 +245,7 @@ TEST(SettingsHeader, UnitReadsEveryField) {
     EXPECT_EQ(h.EepromCheckValue, s.EepromCheckValue);
     EXPECT_EQ(h.EepromSum, s.EepromSum);
     EXPECT_EQ(h.I2cMemSize, s.I2cMemSize);
-    EXPECT_EQ(h.TouchConfigCrcHigh, s.TouchConfigCrcHigh);
+    EXPECT_EQ(h.TouchConfigCrcHigh, 0);
     EXPECT_EQ(h.AppFlashSize, s.AppFlashSize);
     EXPECT_EQ(h.BootPages, s.BootPages);
     EXPECT_EQ(h.BootSizeKB, s.BootSizeKB);

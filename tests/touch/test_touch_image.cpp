@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "CommATM1.h"
 #include "TouchKit.h"
 #include "XmtTouchSett.h"
 
@@ -164,8 +165,10 @@ TEST(TouchVersion, CopiesTheValuesSentToTheUnitsAndReportsThem) {
     EXPECT_EQ(s.LockByte, 2);
     EXPECT_EQ(s.EepromSum, 0xCDEF);
     EXPECT_EQ(s.EepromCheckValue, 0x00AB);
-    EXPECT_EQ(s.I2cMemSize, 0x3456);
-    EXPECT_EQ(s.TouchConfigCrcHigh, 0x0012);
+    s.FamilyCode = 0xFA;
+    const HeaderMemoryWords words = HeaderMemoryWordsOf(s);
+    EXPECT_EQ(words.Low, 0x3456);
+    EXPECT_EQ(words.High, 0x0012);
 }
 
 TEST_F(TouchImage, ObjectTableReportsTheImage) {

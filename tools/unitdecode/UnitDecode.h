@@ -61,6 +61,8 @@ struct Header {
     std::uint16_t FlashSum = 0;
     std::uint16_t EepromCheckValue = 0;
     std::uint16_t EepromSum = 0;
+    // A touch controller's configuration CRC, low word first; for any other
+    // chip the serial-EEPROM size and 0.
     std::uint16_t I2cMemSize = 0;
     std::uint16_t TouchConfigCrcHigh = 0;
     std::uint16_t AppFlashSize = 0;
