@@ -90,6 +90,9 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
     s.FlashBase = FlashBaseFor(s.FamilyCode);
     s.FlashEnd = FlashEndFor(s.FlashBase, s.FlashSize);
     if (host) host->SetEepromPageVisible(s.EepromSize != 0);
+    // The sums of this chip's EEPROM range (0 and 0 without one), never those
+    // of the chip or the touch configuration before.
+    UpdateEepromSums(ctx);
     if (s.EepromSize != 0) {
         const bool updi = s.FamilyCode == famUpdiTiny || s.FamilyCode == famUpdiMega || s.FamilyCode == famAvrDa;
         s.EepromBase = updi ? 0x1400 : 0;
@@ -97,8 +100,6 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
         if (host) host->SetEnWrtEepEnabled(true);
         return;
     }
-    // No EEPROM, so no sums of the chip before.
-    UpdateEepromSums(ctx);
     if (host) {
         host->SetEnWrtEepEnabled(false);
         host->SetEnWrtEepChecked(false);

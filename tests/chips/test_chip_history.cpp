@@ -233,10 +233,13 @@ std::string HeaderDifferences(const Outcome& want, const Outcome& got) {
 }
 
 // Header bytes 48-51.
-std::uint32_t HeaderTouchConfigCrc(const Outcome& o) {
+// Header bytes `from` to `from` + 3 as one number, low byte first.
+std::uint32_t HeaderWord32(const Outcome& o, std::size_t from) {
     const auto at = [&o](std::size_t headerByte) { return std::uint32_t(o.header[headerByte - kSettingsHeaderPos]); };
-    return at(48) | at(49) << 8 | at(50) << 16 | at(51) << 24;
+    return at(from) | at(from + 1) << 8 | at(from + 2) << 16 | at(from + 3) << 24;
 }
+std::uint32_t HeaderTouchConfigCrc(const Outcome& o) { return HeaderWord32(o, 48); }
+std::uint32_t HeaderEepromSums(const Outcome& o) { return HeaderWord32(o, 44); }
 
 // After a touch controller's configuration was loaded: a touch controller
 // chosen next (itself or another) keeps the block and sends its whole CRC;
@@ -265,8 +268,11 @@ TEST(ChipHistory, AfterATouchLoadOnlyATouchControllerSendsTheWholeConfigurationC
             Window w;
             w.Choose(before);
             w.Load(first);
-            // Before a file of its own, the file sums are still the configuration's.
-            EXPECT_EQ(HeaderTouchConfigCrc(w.Choose(next)), HeaderTouchConfigCrc(Window().Choose(next)));
+            // Before a file of its own, the file sums are still the configuration's;
+            // the CRC and the EEPROM sums are this chip's.
+            const Outcome chosen = w.Choose(next), freshChoice = Window().Choose(next);
+            EXPECT_EQ(HeaderTouchConfigCrc(chosen), HeaderTouchConfigCrc(freshChoice));
+            EXPECT_EQ(HeaderEepromSums(chosen), HeaderEepromSums(freshChoice));
             w.Load();
             Window fresh;
             fresh.Choose(next, true);

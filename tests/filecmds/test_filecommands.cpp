@@ -318,14 +318,21 @@ TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
 }
 
 // A refused file, or one that cannot be read, leaves nothing loaded and no
-// export written; the reader's own lines stay in the log.
+// export written, and the CRCs it held never reach the settings header; the
+// reader's own lines stay in the log.
 TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
     std::vector<std::string> calls;
+    dvt::TChipSettings& s = ctx->ChipSettings;
+    s.TouchConfigCrc = 0x1A2B3C;
+    s.TouchInfoCrc = 0x0C0FFE;
+    auto readerMetCrcs = [&] { s.TouchConfigCrc = s.TouchInfoCrc = 0xBADBAD; };
     cmds->Routines().ReadRawConfigFile = [&](const std::string&) {
+        readerMetCrcs();
         log.AddInfoLine("> File Format Error,Eixt.");
         return false;
     };
     cmds->Routines().ReadXcfgFile = [&](const std::string& p) -> bool {
+        readerMetCrcs();
         (void)dvt::ReadWholeFile(p);  // a missing file
         return true;
     };
@@ -343,6 +350,8 @@ TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
     EXPECT_NE(dlg.shown[0].text.find("gone.xcfg"), std::string::npos);
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(host.views.empty());
+    EXPECT_EQ(s.TouchConfigCrc, 0x1A2B3Cu);
+    EXPECT_EQ(s.TouchInfoCrc, 0x0C0FFEu);
 }
 
 TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {

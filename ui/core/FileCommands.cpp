@@ -284,7 +284,16 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
 
     const std::string ext = Upper(FileExtension(path));
     // A file that is refused or cannot be read leaves nothing loaded, and no
-    // export is written from it.
+    // export is written from it. The readers take the CRCs as they meet
+    // them, and the settings header sends the configuration CRC: a refused
+    // file's must not stay there.
+    TChipSettings& settings = ctx_.ChipSettings;
+    const std::uint32_t configCrc = settings.TouchConfigCrc, infoCrc = settings.TouchInfoCrc;
+    auto refused = [&] {
+        ctx_.TargetFileLoaded = 0;
+        settings.TouchConfigCrc = configCrc;
+        settings.TouchInfoCrc = infoCrc;
+    };
     bool loaded = true;
     try {
         if (ext == "BIN") {
@@ -300,15 +309,15 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
             loaded = false;
         }
     } catch (const FileIoError&) {
-        ctx_.TargetFileLoaded = 0;
+        refused();
         throw;
     }
     if (!loaded) {
-        ctx_.TargetFileLoaded = 0;
+        refused();
         return;
     }
 
-    TChipSettings& s = ctx_.ChipSettings;
+    TChipSettings& s = settings;
     const std::uint32_t bytes = s.FlashBytes();
     std::uint32_t sum = 0;
     s.FlashCheckValue = 0;
