@@ -77,6 +77,14 @@ protected:
         ASSERT_TRUE(dialogs.fileNames.empty());
     }
 
+    // The program with the units found, the chip chosen and the target loaded.
+    TProgram& StartWith(const char* chip, const std::string& target) {
+        TProgram& p = StartProgram();
+        ChooseChip(p, chip);
+        LoadTarget(target);
+        return p;
+    }
+
     bool AllIdle() {
         return WaitFor(
             [&] {
@@ -207,11 +215,9 @@ TEST_F(RunningUnits, ARunWithActionsSendsWhatARunWithoutThemSends) {
     StartUnits({8, 8, 8, 0});
     const std::string target = WriteTarget("a.bin", 64 * 1024, 1);
     const std::string other = WriteTarget("b.bin", 64 * 1024, 2);
-    TProgram& p = StartProgram();
+    TProgram& p = StartWith("ATmega2560", target);
     DvtContext& ctx = p.Context();
     TDravikATProg& w = p.MainWindow();
-    ChooseChip(p, "ATmega2560");
-    LoadTarget(target);
     const std::vector<std::uint8_t> image = ctx.FlashImage;
     int quick = 0;
     for (int n = 1; n <= 4; ++n)
@@ -280,11 +286,9 @@ TEST_F(RunningUnits, ARunWithActionsSendsWhatARunWithoutThemSends) {
 TEST_F(RunningUnits, AReadBackHoldsTheChipsMemoryOrDoesNotRun) {
     StartUnits({40, 40});
     const std::string target = WriteTarget("a.bin", 32 * 1024, 3);
-    TProgram& p = StartProgram();
+    TProgram& p = StartWith("ATmega328P", target);
     DvtContext& ctx = p.Context();
     TDravikATProg& w = p.MainWindow();
-    ChooseChip(p, "ATmega328P");
-    LoadTarget(target);
     const std::vector<std::uint8_t> file(ctx.FlashImage.begin(), ctx.FlashImage.begin() + 32 * 1024);
     w.AutoSpdBtnX->click();
     ASSERT_TRUE(AllIdle());
