@@ -192,7 +192,9 @@ TEST(SettingsHeader, MemoryWordsFollowTheFamily) {
         const Bytes p = pc.TakePacket(1);
         EXPECT_EQ(Bytes(p.begin() + 48, p.begin() + 52), Bytes(r.sent.begin(), r.sent.end()))
             << "family " << int(r.family) << ", size " << r.memSize << ", CRC " << r.crc;
-        const unit::Header& h = *unit::DecodePacket(p).Settings;
+        const unit::Packet decoded = unit::DecodePacket(p);
+        ASSERT_TRUE(decoded.Settings.has_value());
+        const unit::Header& h = *decoded.Settings;
         EXPECT_EQ(h.I2cMemSize, r.sent[0] | r.sent[1] << 8);
         EXPECT_EQ(h.TouchConfigCrcHigh, r.sent[2] | r.sent[3] << 8);
     }
