@@ -66,9 +66,6 @@ std::uint8_t ClockCodeFor(std::uint8_t familyCode, int sclk, int speedIndex);
 // is no number raises EConvertError: the fields of the steps before it keep
 // their new values.
 void ApplyProgOptions(TChipSettings& s, const ProgOptionValues& v, const std::function<void()>& untickCountLimit);
-inline void ApplyProgOptions(DvtContext& ctx, const ProgOptionValues& v, const std::function<void()>& untickCountLimit) {
-    ApplyProgOptions(ctx.ChipSettings, v, untickCountLimit);
-}
 
 }  // namespace dvt
 

@@ -115,7 +115,7 @@ protected:
         InitChipSettings(*ctx, nullptr);
         ASSERT_TRUE(SelectChipByName(*ctx, "ATmega328P"));
     }
-    void Apply(const ProgOptionValues& v) { ApplyProgOptions(*ctx, v, [this] { ++unticks; }); }
+    void Apply(const ProgOptionValues& v) { ApplyProgOptions(ctx->ChipSettings, v, [this] { ++unticks; }); }
 };
 
 TEST_F(OptionRules, FormDefaultsAfterChoosingATmega328P) {
