@@ -82,9 +82,9 @@ void ResetChipDerivedSettings(DvtContext& ctx);
 // ResetChipDerivedSettings, so the result never depends on the chip chosen
 // before, with one exception kept on purpose: the poll times. A chip whose
 // rules name them sets them; any other keeps the values in the poll-time
-// boxes, which the operator sees and may have edited. The loaded touch
-// configuration stays too, for a touch controller chosen next; only a touch
-// controller sends its values (HeaderMemoryWordsOf, UpdateEepromSums). Then
+// boxes, which the operator sees and may have edited. The touch values stay
+// here; only a touch controller sends them (HeaderMemoryWordsOf,
+// UpdateEepromSums), and its set-up (SetupTouch) starts them afresh. Then
 // writes the identity, geometry, default fuses, poll times and flags into
 // ChipSettings.
 // False, and nothing written, for a series number outside the table.

@@ -1,7 +1,9 @@
 #include "XmtTouchSett.h"
 
 #include <algorithm>
+#include <tuple>
 
+#include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
 #include "TextCut.h"
@@ -140,6 +142,26 @@ void SetTouchInfoCrcSums(TChipSettings& s) {
     s.EepromCheckValue = std::uint16_t(s.TouchInfoCrc >> 16);
 }
 
+void CopyTouchValues(const TChipSettings& from, TChipSettings& to) {
+    static constexpr auto kFields = std::make_tuple(
+        &TChipSettings::TouchFamilyId, &TChipSettings::TouchVariantId, &TChipSettings::TouchVersion,
+        &TChipSettings::TouchBuild, &TChipSettings::TouchVendorId, &TChipSettings::TouchMatrixX,
+        &TChipSettings::TouchMatrixY, &TChipSettings::TouchObjectCount, &TChipSettings::TouchEntryCount,
+        &TChipSettings::TouchConfigStart, &TChipSettings::TouchConfigEnd, &TChipSettings::TouchConfigSize,
+        &TChipSettings::TouchConfigCrc, &TChipSettings::TouchInfoCrc, &TChipSettings::TouchDataCrc);
+    std::apply([&](auto... field) { ((to.*field = from.*field), ...); }, kFields);
+}
+
+void ClearTouchConfiguration(DvtContext& ctx) {
+    static const TChipSettings startUp;
+    TChipSettings& s = ctx.ChipSettings;
+    CopyTouchValues(startUp, s);
+    s.FlashSum = startUp.FlashSum;
+    s.FlashCheckValue = startUp.FlashCheckValue;
+    SetTouchInfoCrcSums(s);
+    ctx.TargetFileLoaded = 0;
+}
+
 Lines ShowTouchVersionInfo(TChipSettings& s) {
     s.FuseLow = s.TouchFamilyId;
     s.FuseHigh = s.TouchVariantId;
@@ -255,8 +277,19 @@ void SetupTouch(DvtContext& ctx, IFormControls& c) {
     for (const char* item : {"MenuLoadUser", "MenuSaveUser", "LoadUserSigFile1", "SaveUserSigFile1"})
         c.SetVisible(item, false);
     c.SetItemIndex("RadioGrpAdS", s.Lock16 == 0x94 ? 0 : 1);
+    // A configuration loaded before was loaded for that choice: its header
+    // (identity, sizes, CRCs) would go out with this chip's defaults, so the
+    // operator loads it again for this one.
+    ClearTouchConfiguration(ctx);
+    // The interface code follows the controller's place in the touch series.
+    // The chip dialog leaves that place in ChipIndex, but a project leaves
+    // the code it saved there (0xA2 would become 0xA4): a name the table
+    // holds gives the place itself.
+    std::uint8_t place = s.ChipIndex;
+    if (const auto at = FindChip(s.ChipName); at && ChipSeriesTable()[std::size_t(at->Series)].FamilyCode == famTouch)
+        place = std::uint8_t(at->Index);
     static constexpr std::uint8_t kInterface[] = {0xA2, 0xA4, 0x84};
-    s.ChipIndex = s.ChipIndex < 3 ? kInterface[s.ChipIndex] : std::uint8_t(0xA4);
+    s.ChipIndex = place < 3 ? kInterface[place] : std::uint8_t(0xA4);
 }
 
 void ShowNonTouchControls(std::uint8_t familyCode, IFormControls& c) {

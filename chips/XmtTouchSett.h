@@ -65,7 +65,17 @@ RawConfigText BuildRawConfigText(const DvtContext& ctx);
 // not throw: it comes back as a log line, so the caller's later steps run.
 Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder);
 
+// Copies what a touch file or read-back leaves in the record: the identity,
+// matrix and object counts, the configuration range and the three CRCs.
+void CopyTouchValues(const TChipSettings& from, TChipSettings& to);
+// A touch controller with no configuration loaded: the touch values and the
+// image sums start afresh, the EEPROM-sum pair follows, and the commands that
+// send the block ask for a file first. Nothing of an earlier configuration
+// can then reach a frame.
+void ClearTouchConfiguration(DvtContext& ctx);
+
 // The touch layout of the main window, after the chip choice's common resets.
+// A touch controller is chosen with no configuration loaded.
 void SetupTouch(DvtContext& ctx, IFormControls& controls);
 // First step of every chip choice: the controls touch controllers do not use.
 void ShowNonTouchControls(std::uint8_t familyCode, IFormControls& controls);

@@ -66,8 +66,9 @@ std::uint32_t DownloadImageStart(std::uint8_t familyCode) {
 std::uint8_t PollTimeByte(std::uint16_t pollTime) { return std::uint8_t(std::min<std::uint16_t>(pollTime, 0xFF)); }
 
 HeaderMemoryWords HeaderMemoryWordsOf(const TChipSettings& s) {
-    // The touch values outlive a chip choice, so only a touch controller may
-    // send them: any other chip sends what it would after a fresh start.
+    // The touch values outlive the choice of another family, so only a touch
+    // controller may send them: any other chip sends what it would after a
+    // fresh start.
     if (s.FamilyCode == kTouchFamilyCode)
         return {std::uint16_t(s.TouchConfigCrc), std::uint16_t(s.TouchConfigCrc >> 16)};
     return {s.I2cMemSize, 0};

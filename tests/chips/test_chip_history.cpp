@@ -3,8 +3,9 @@
 // and after a spread of other chips, as the window chooses it (the chip, its
 // memory layout, its family's set-up and the fuse-edit refresh), without
 // widgets; and the same header after a target file is loaded for it. A touch
-// controller's loaded configuration outlives a choice: only a touch
-// controller chosen after it sends its CRC, whole.
+// controller is chosen with no configuration loaded: the commands that send
+// the block refuse until a file is loaded for it, and the frames that do go
+// out carry nothing of an earlier configuration.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,8 +23,10 @@
 #include "CommATM1.h"
 #include "FamilyHandlers.h"
 #include "FileCommands.h"
+#include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
+#include "commands/CommandRig.h"
 #include "touch/TouchKit.h"
 
 namespace dvt {
@@ -57,33 +60,103 @@ const std::string& FlashOnlyFile() {
     return path;
 }
 
+// A touch configuration file of this test, written once under `name`.
+std::string TouchFile(const std::string& name, const std::string& text) {
+    const auto p = std::filesystem::temp_directory_path() /
+                   FormatText("dvt_chip_history_%d_%s", {int(::getpid()), name});
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+}
+
 // The touch fixture's configuration as an .xcfg file that gives its CRC as crc.
 std::string TouchConfigFile(std::uint32_t crc) {
     std::string text = touch_kit::XcfgFixture().text;
     const std::size_t line = text.find("\nCHECKSUM=") + 1;
     text.replace(line, text.find('\n', line) - line, FormatText("CHECKSUM=0x%x", {crc}));
-    const auto p = std::filesystem::temp_directory_path() /
-                   FormatText("dvt_chip_history_%d_%x.xcfg", {int(::getpid()), crc});
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
+    return TouchFile(FormatText("%x.xcfg", {crc}), text);
+}
+
+// The same configuration in the OBP_RAW form, as the export writes it.
+std::string RawTouchConfigFile() {
+    auto ctx = MakeContext();
+    EXPECT_TRUE(ReadXcfgText(*ctx, touch_kit::XcfgFixture().text, false).Loaded());
+    return TouchFile("fixture.raw", BuildRawConfigText(*ctx).Text);
+}
+
+// What a command sent on channel 1 as its unit decodes it: its frames, the
+// settings header of every frame that carries one (the poll times cleared),
+// and the boxes it showed.
+struct Sent {
+    std::size_t frames = 0;
+    std::vector<std::array<std::uint8_t, kSettingsHeaderSize>> headers;
+    std::vector<std::string> boxes;
+    bool operator==(const Sent&) const = default;
+};
+
+void PrintTo(const Sent& s, std::ostream* os) {
+    *os << s.frames << " frames, boxes {";
+    for (const std::string& b : s.boxes) *os << " \"" << b << '"';
+    *os << " }";
+    if (!s.headers.empty())
+        *os << ", header bytes 8-71 of the first: " << testing::PrintToString(s.headers.front());
 }
 
 class Window {
 public:
-    Window() : ctx_(MakeContext()), handlers_(MakeFamilyHandlers()) {
-        InitChipSettings(*ctx_, nullptr);
+    Window() : handlers_(MakeFamilyHandlers()) {
+        // The same start whatever the command rig set up.
+        ctx_.ChipSettings = TChipSettings{};
+        InitChipSettings(ctx_, nullptr);
+        ctx_.Ch(1).Found = 1;
         files_.DigestLimit = 0;  // the digest is the file's, not the chip's
         files_.Routines().ReadXcfgFile = [this](const std::string& path) {
-            return ReadXcfgFile(*ctx_, path, false).Loaded();
+            return ReadXcfgFile(ctx_, path, false).Loaded();
         };
-        files_.Routines().SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_->ChipSettings); };
+        files_.Routines().ReadRawConfigFile = [this](const std::string& path) {
+            return ReadRawConfigFile(ctx_, path).Loaded();
+        };
+        files_.Routines().SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_.ChipSettings); };
     }
 
     // The file command's load for the chip chosen now.
     void Load(const std::string& path = FlashOnlyFile()) {
         files_.LoadTargetFile(path);
-        ASSERT_TRUE(ctx_->TargetFileLoaded) << path;
+        ASSERT_TRUE(ctx_.TargetFileLoaded) << path;
     }
+    // A load that may be refused; true when the file loaded.
+    bool TryLoad(const std::string& path) {
+        files_.LoadTargetFile(path);
+        return ctx_.TargetFileLoaded == 1;
+    }
+
+    // Runs a command against the unit on channel 1, which answers every
+    // packet with success (a read-back request with a failure, so the images
+    // stay), and returns what went out.
+    Sent Run(void (TCommands::*command)()) {
+        testing_fakes::CommandRig& r = rig_;
+        const std::size_t from = r.comms[0].writes.size();
+        r.dialogs.shown.clear();
+        (r.commands.*command)();
+        for (int k = 0; ctx_.Ch(1).Busy && k < 1000; ++k) {
+            if (r.Last(1).Command == 0x9B) r.Status(1, 0x45);
+            else testing_fakes::ServeOne(r, 1);
+        }
+        EXPECT_EQ(ctx_.Ch(1).Busy, 0);
+        Sent out;
+        for (const auto& b : r.dialogs.shown) out.boxes.push_back(b.text);
+        for (std::size_t i = from; i < r.comms[0].writes.size(); ++i, ++out.frames) {
+            const unit::Packet p = unit::DecodeFrame(r.comms[0].writes[i]);
+            EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
+            const unit::Header* h = p.Settings ? &*p.Settings : p.Download ? &p.Download->Settings : nullptr;
+            if (!h) continue;
+            out.headers.push_back(h->Raw);
+            out.headers.back()[60 - kSettingsHeaderPos] = out.headers.back()[61 - kSettingsHeaderPos] = 0;
+        }
+        return out;
+    }
+    Sent Program() { return Run(&TCommands::SpdBtnProgClick); }
+
+    const DvtContext& Context() const { return ctx_; }
 
     // The choice alone, as a chip chosen before.
     void Select(std::string_view name) {
@@ -102,11 +175,11 @@ public:
 
     // What the record and the header hold now.
     Outcome Now() const {
-        const TChipSettings& s = ctx_->ChipSettings;
+        const TChipSettings& s = ctx_.ChipSettings;
         Outcome o;
         o.flashLabel = FlashSizeCaption(s, kPageFormat);
         o.eepromLabel = EepromSizeCaption(s);
-        o.fields = RecordFields(s, ctx_->ChipParse);
+        o.fields = RecordFields(s, ctx_.ChipParse);
         o.header[0] = s.EepromPageSize;
         o.header[2] = s.FamilyCode;
         o.header[3] = s.ChipIndex;
@@ -117,11 +190,12 @@ public:
 
 private:
     void Apply(std::string_view name, RecordingFormControls& c) {
-        DvtContext& ctx = *ctx_;
+        DvtContext& ctx = ctx_;
         const TChipSettings& s = ctx.ChipSettings;
         c.SetText("MCUNameEdit", std::string(name));
         c.steps.clear();
         EXPECT_TRUE(SelectChipByName(ctx, name));
+        ctx.ChipSelected = 1;
         ShowNonTouchControls(s.FamilyCode, c);
         ApplyChipMemoryLayout(ctx, nullptr);
         if (const auto& setup = handlers_.Setup[std::size_t(FamilySetupFor(s.FamilyCode))]) setup(ctx, c);
@@ -132,12 +206,13 @@ private:
         }
     }
 
-    std::unique_ptr<DvtContext> ctx_;
+    testing_fakes::CommandRig rig_{1};
+    DvtContext& ctx_ = rig_.ctx;
     FamilyHandlerSet handlers_;
     ScriptedDialogs dialogs_;
     NullLog log_;
     NoWindowFileHost host_;
-    TFileCommands files_{*ctx_, dialogs_, log_, host_, nullptr, {}};
+    TFileCommands files_{ctx_, dialogs_, log_, host_, nullptr, {}};
 };
 
 std::vector<std::string> AllChipNames() {
@@ -241,33 +316,92 @@ std::uint32_t HeaderWord32(const Outcome& o, std::size_t from) {
 std::uint32_t HeaderTouchConfigCrc(const Outcome& o) { return HeaderWord32(o, 48); }
 std::uint32_t HeaderEepromSums(const Outcome& o) { return HeaderWord32(o, 44); }
 
-// After a touch controller's configuration was loaded: a touch controller
-// chosen next (itself or another) keeps the block and sends its whole CRC;
-// a chip of any other family sends what a fresh start sends after the same
-// choice and loads. Never half a CRC.
-TEST(ChipHistory, AfterATouchLoadOnlyATouchControllerSendsTheWholeConfigurationCrc) {
-    const std::string first = TouchConfigFile(0x1A2B3C), second = TouchConfigFile(0x1B5922);
-    const char* const touch[] = {"mXT640T", "mxT449Tx", "mXT641T-AT"};
+// After a touch configuration was loaded (either form), whatever chips are
+// chosen next: a touch frame that sends a block carries exactly the header
+// that went with it after its load, or the command is refused before any
+// frame goes out. A touch controller is chosen with no configuration loaded,
+// so the block commands refuse; its read-back request carries what a fresh
+// choice sends (nothing of the earlier file's identity, sizes or CRCs); a
+// file loaded again sends what it sends after a fresh choice. A chip of any
+// other family sends what a fresh start sends for it.
+TEST(ChipHistory, ATouchFrameCarriesTheHeaderOfItsLoadOrIsRefused) {
+    const std::string files[] = {TouchConfigFile(0x1A2B3C), RawTouchConfigFile()};
+    struct FollowUp {
+        const char* name;
+        std::vector<const char*> chips;  // chosen in turn after the load; "" is the loaded controller
+        bool loadOnTheWay;               // the first of them loads a flash file of its own
+    };
+    const FollowUp followUps[] = {
+        {"the same controller", {""}, false},
+        {"another touch controller", {"mxT449Tx"}, false},
+        {"the series' first controller", {"maXT1188Sxx"}, false},
+        {"a classic chip and back", {"ATmega328P", ""}, false},
+        {"a classic chip with its file and back", {"ATmega328P", ""}, true},
+        {"a serial EEPROM and back", {"24xx1024", ""}, false},
+        {"a SAM chip and another controller", {"ATSAMD21J18A", "mXT641T-AT"}, false},
+    };
+    // The commands whose frames send the block.
+    void (TCommands::*const blockCommands[])() = {&TCommands::SpdBtnProgClick, &TCommands::SpdBtnDownLoadClick,
+                                                   &TCommands::AutoSpdBtnXClick};
+    const char* const loaded[] = {"mXT640T", "mxT224x"};
+    for (const std::string& file : files)
+        for (const char* first : loaded)
+            for (const FollowUp& f : followUps) {
+                SCOPED_TRACE(std::string(first) + " with " + file + ", then " + f.name);
+                Window w;
+                w.Choose(first);
+                w.Load(file);
+                std::vector<Sent> afterLoad;
+                for (auto command : blockCommands) {
+                    afterLoad.push_back(w.Run(command));
+                    ASSERT_TRUE(afterLoad.back().boxes.empty());
+                    ASSERT_FALSE(afterLoad.back().headers.empty());
+                }
+
+                std::string now;
+                for (std::size_t i = 0; i < f.chips.size(); ++i) {
+                    now = *f.chips[i] ? f.chips[i] : first;
+                    w.Choose(now);
+                    if (i == 0 && f.loadOnTheWay) w.Load();
+                }
+                ASSERT_EQ(w.Context().ChipSettings.FamilyCode, famTouch);
+                for (std::size_t c = 0; c < std::size(blockCommands); ++c) {
+                    const Sent later = w.Run(blockCommands[c]);
+                    if (later.frames == 0)
+                        EXPECT_EQ(later.boxes, std::vector<std::string>{"cstLoadTargetFile"});
+                    else
+                        EXPECT_EQ(later, afterLoad[c]) << "frames with another header";
+                }
+                // What we chose: the choice unloaded the configuration.
+                EXPECT_EQ(w.Context().TargetFileLoaded, 0);
+                EXPECT_EQ(w.Program().frames, 0u);
+
+                Window fresh;
+                fresh.Choose(now);
+                const Sent readBack = w.Run(&TCommands::ReadChipMemory1Click);
+                ASSERT_EQ(readBack.headers.size(), 1u);
+                EXPECT_EQ(readBack, fresh.Run(&TCommands::ReadChipMemory1Click)) << "the read-back request";
+
+                w.Load(file);
+                fresh.Load(file);
+                EXPECT_EQ(w.Program(), fresh.Program()) << "the file loaded again";
+                if (HasFailure()) return;  // one case tells the story
+            }
+}
+
+// A chip of another family after a touch configuration sends what a fresh
+// start sends after the same choice: no touch CRC, no configuration's EEPROM
+// sums; with its own file, the whole header is a fresh start's.
+TEST(ChipHistory, AfterATouchLoadAnotherFamilySendsWhatAFreshStartSends) {
+    const std::string configuration = TouchConfigFile(0x1A2B3C);
     const char* const others[] = {"ATSAMG53G19B-UUT", "ATmega6450", "ATxmega8E5", "AVR32DA28",
-                                  "ATSAM4SD32CB-xxx", "24xx04",     "24xx1024", "AT24C01"};
-    for (const char* before : touch) {
-        for (const char* next : touch) {
-            SCOPED_TRACE(std::string(next) + " after " + before + " and its configuration");
-            Window w;
-            w.Choose(before);
-            w.Load(first);
-            EXPECT_EQ(HeaderTouchConfigCrc(w.Choose(next)), 0x1A2B3Cu) << "chosen without a load";
-            w.Load(second);
-            Window fresh;
-            fresh.Choose(next);
-            fresh.Load(second);
-            EXPECT_EQ(HeaderDifferences(fresh.Now(), w.Now()), "") << "and another configuration loaded";
-        }
+                                  "ATSAM4SD32CB-xxx", "24xx04",     "24xx1024",   "AT24C01"};
+    for (const char* before : {"mXT640T", "mxT449Tx", "mXT641T-AT"})
         for (const char* next : others) {
             SCOPED_TRACE(std::string(next) + " after " + before + " and its configuration");
             Window w;
             w.Choose(before);
-            w.Load(first);
+            w.Load(configuration);
             // Before a file of its own, the file sums are still the configuration's;
             // the CRC and the EEPROM sums are this chip's.
             const Outcome chosen = w.Choose(next), freshChoice = Window().Choose(next);
@@ -278,6 +412,42 @@ TEST(ChipHistory, AfterATouchLoadOnlyATouchControllerSendsTheWholeConfigurationC
             fresh.Choose(next, true);
             EXPECT_EQ(HeaderDifferences(fresh.Now(), w.Now()), "") << "with its file loaded";
         }
+}
+
+// A touch file that is refused lends nothing to the next one: a file that
+// does not give the identity or the CRCs takes them from the last file that
+// loaded, never from one refused in between.
+TEST(ChipHistory, ARefusedTouchFileLendsNothingToTheNextOne) {
+    const std::string first = TouchConfigFile(0x1A2B3C);
+    // Every identity value and both CRCs, then a fault.
+    const std::string refused[] = {
+        TouchFile("refused.xcfg",
+                  "[VERSION_INFO_HEADER]\nFAMILY_ID=0x11\nVARIANT=0x22\nVERSION=0x33\nBUILD=0x44\n"
+                  "VENDOR_ID=0x55\nCHECKSUM=0x666666\nINFO_BLOCK_CHECKSUM=0x777777\n"
+                  "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=2\n0 1 A=12a\n"),
+        TouchFile("refused.raw", "OBP_RAW V1\n11 22 33 44 55 66 01\n777777\n666666\n0007 0000 0002 01 0G\n"),
+    };
+    // Objects only: identity and CRCs come from the file before.
+    const std::string next = TouchFile("objects.xcfg",
+                                       "[GEN_POWERCONFIG_T7 INSTANCE 0]\nOBJECT_ADDRESS=40\nOBJECT_SIZE=2\n"
+                                       "0 1 IDLEACQINT=32\n1 1 ACTVACQINT=16\n");
+    Window straight;
+    straight.Choose("mXT640T");
+    straight.Load(first);
+    straight.Load(next);
+    const Sent want = straight.Program();
+    ASSERT_FALSE(want.headers.empty());
+    EXPECT_EQ(want.headers.front()[26 - kSettingsHeaderPos], 0xA6) << "the family of the file before";
+
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad);
+        Window w;
+        w.Choose("mXT640T");
+        w.Load(first);
+        EXPECT_FALSE(w.TryLoad(bad));
+        EXPECT_EQ(w.Program().frames, 0u);
+        w.Load(next);
+        EXPECT_EQ(w.Program(), want);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "CommATM1.h"
 #include "TouchKit.h"
+#include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
 
 namespace dvt {
@@ -266,15 +267,49 @@ TEST(TouchSetup, StepsOnTheNamedControls) {
     EXPECT_EQ(c.steps.back(), "Index RadioGrpAdS=1");
 }
 
+// The code follows the controller's place in the touch series: the place the
+// chip dialog leaves in ChipIndex, or, for a name of the table, the name's
+// place whatever ChipIndex holds (a project leaves the code it saved there).
 TEST(TouchSetup, ChipIndexBecomesTheInterfaceCode) {
-    const std::pair<std::uint8_t, std::uint8_t> rows[] = {{0, 0xA2}, {1, 0xA4}, {2, 0x84}, {3, 0xA4}, {22, 0xA4}};
-    for (auto [position, code] : rows) {
+    struct Row {
+        const char* name;
+        std::uint8_t chipIndex, code;
+    };
+    const Row rows[] = {
+        {"", 0, 0xA2},           {"", 1, 0xA4},           {"", 2, 0x84},          {"", 3, 0xA4},
+        {"", 22, 0xA4},          {"typed-name", 2, 0x84}, {"maXT1188Sxx", 0xA2, 0xA2},
+        {"mxT224x", 0x84, 0x84}, {"mxT224x", 0xA6, 0x84}, {"mXT640T", 0, 0xA4},
+    };
+    for (const Row& r : rows) {
         auto ctx = MakeContext();
-        ctx->ChipSettings.ChipIndex = position;
+        ctx->ChipSettings.ChipName = r.name;
+        ctx->ChipSettings.ChipIndex = r.chipIndex;
         RecordingFormControls c;
         SetupTouch(*ctx, c);
-        EXPECT_EQ(ctx->ChipSettings.ChipIndex, code) << int(position);
+        EXPECT_EQ(ctx->ChipSettings.ChipIndex, r.code) << "'" << r.name << "' " << int(r.chipIndex);
     }
+}
+
+// A touch controller is set up with no configuration: what a file or a
+// read-back left goes back to its start-up value, the EEPROM-sum pair with it.
+TEST(TouchSetup, StartsWithNoConfigurationLoaded) {
+    auto ctx = MakeContext();
+    touch_kit::XcfgFixture fx;
+    ASSERT_TRUE(ReadXcfgText(*ctx, fx.text, false).Loaded());
+    TChipSettings& s = ctx->ChipSettings;
+    ctx->TargetFileLoaded = 1;
+    s.FlashSum = 0x1234;
+    s.FlashCheckValue = 0x5678;
+    s.SnStart = 77;
+    ASSERT_NE(s.EepromSum, 0);
+    RecordingFormControls c;
+    SetupTouch(*ctx, c);
+    EXPECT_EQ(ctx->TargetFileLoaded, 0);
+    TChipSettings want = s;
+    CopyTouchValues(TChipSettings{}, want);
+    want.FlashSum = want.FlashCheckValue = want.EepromSum = want.EepromCheckValue = 0;
+    EXPECT_TRUE(s == want);
+    EXPECT_EQ(s.SnStart, 77u) << "the operator's settings stay";
 }
 
 TEST(TouchSetup, NonTouchControlsFollowTheFamily) {

@@ -15,6 +15,7 @@
 #include "FormatText.h"
 #include "ParseELF.h"
 #include "RunGuard.h"
+#include "XmtTouchSett.h"
 
 namespace dvt {
 
@@ -284,15 +285,14 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
 
     const std::string ext = Upper(FileExtension(path));
     // A file that is refused or cannot be read leaves nothing loaded, and no
-    // export is written from it. The readers take the CRCs as they meet
-    // them, and the settings header sends the configuration CRC: a refused
-    // file's must not stay there.
+    // export is written from it. The readers take the identity and the CRCs
+    // as they meet them, and a later file keeps what it does not give: a
+    // refused file's values must not stay for it.
     TChipSettings& settings = ctx_.ChipSettings;
-    const std::uint32_t configCrc = settings.TouchConfigCrc, infoCrc = settings.TouchInfoCrc;
+    const TChipSettings before = settings;
     auto refused = [&] {
         ctx_.TargetFileLoaded = 0;
-        settings.TouchConfigCrc = configCrc;
-        settings.TouchInfoCrc = infoCrc;
+        CopyTouchValues(before, settings);
     };
     bool loaded = true;
     try {
