@@ -19,6 +19,7 @@
 
 #include "ChipInitSetts.h"
 #include "ChipRecordFields.h"
+#include "SentFrames.h"
 #include "ChipSelectATx.h"
 #include "CommATM1.h"
 #include "FamilyHandlers.h"
@@ -83,24 +84,6 @@ std::string RawTouchConfigFile() {
     return TouchFile("fixture.raw", BuildRawConfigText(*ctx).Text);
 }
 
-// What a command sent on channel 1 as its unit decodes it: its frames, the
-// settings header of every frame that carries one (the poll times cleared),
-// and the boxes it showed.
-struct Sent {
-    std::size_t frames = 0;
-    std::vector<std::array<std::uint8_t, kSettingsHeaderSize>> headers;
-    std::vector<std::string> boxes;
-    bool operator==(const Sent&) const = default;
-};
-
-void PrintTo(const Sent& s, std::ostream* os) {
-    *os << s.frames << " frames, boxes {";
-    for (const std::string& b : s.boxes) *os << " \"" << b << '"';
-    *os << " }";
-    if (!s.headers.empty())
-        *os << ", header bytes 8-71 of the first: " << testing::PrintToString(s.headers.front());
-}
-
 class Window {
 public:
     Window() : handlers_(MakeFamilyHandlers()) {
@@ -132,7 +115,7 @@ public:
     // Runs a command against the unit on channel 1, which answers every
     // packet with success (a read-back request with a failure, so the images
     // stay), and returns what went out.
-    Sent Run(void (TCommands::*command)()) {
+    SentFrames Run(void (TCommands::*command)()) {
         testing_fakes::CommandRig& r = rig_;
         const std::size_t from = r.comms[0].writes.size();
         r.dialogs.shown.clear();
@@ -142,19 +125,13 @@ public:
             else testing_fakes::ServeOne(r, 1);
         }
         EXPECT_EQ(ctx_.Ch(1).Busy, 0);
-        Sent out;
+        SentFrames out;
         for (const auto& b : r.dialogs.shown) out.boxes.push_back(b.text);
-        for (std::size_t i = from; i < r.comms[0].writes.size(); ++i, ++out.frames) {
-            const unit::Packet p = unit::DecodeFrame(r.comms[0].writes[i]);
-            EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
-            const unit::Header* h = p.Settings ? &*p.Settings : p.Download ? &p.Download->Settings : nullptr;
-            if (!h) continue;
-            out.headers.push_back(h->Raw);
-            out.headers.back()[60 - kSettingsHeaderPos] = out.headers.back()[61 - kSettingsHeaderPos] = 0;
-        }
+        for (std::size_t i = from; i < r.comms[0].writes.size(); ++i)
+            out.Add(unit::DecodeFrame(r.comms[0].writes[i]));
         return out;
     }
-    Sent Program() { return Run(&TCommands::SpdBtnProgClick); }
+    SentFrames Program() { return Run(&TCommands::SpdBtnProgClick); }
 
     const DvtContext& Context() const { return ctx_; }
 
@@ -351,7 +328,7 @@ TEST(ChipHistory, ATouchFrameCarriesTheHeaderOfItsLoadOrIsRefused) {
                 Window w;
                 w.Choose(first);
                 w.Load(file);
-                std::vector<Sent> afterLoad;
+                std::vector<SentFrames> afterLoad;
                 for (auto command : blockCommands) {
                     afterLoad.push_back(w.Run(command));
                     ASSERT_TRUE(afterLoad.back().boxes.empty());
@@ -366,7 +343,7 @@ TEST(ChipHistory, ATouchFrameCarriesTheHeaderOfItsLoadOrIsRefused) {
                 }
                 ASSERT_EQ(w.Context().ChipSettings.FamilyCode, famTouch);
                 for (std::size_t c = 0; c < std::size(blockCommands); ++c) {
-                    const Sent later = w.Run(blockCommands[c]);
+                    const SentFrames later = w.Run(blockCommands[c]);
                     if (later.frames == 0)
                         EXPECT_EQ(later.boxes, std::vector<std::string>{"cstLoadTargetFile"});
                     else
@@ -378,7 +355,7 @@ TEST(ChipHistory, ATouchFrameCarriesTheHeaderOfItsLoadOrIsRefused) {
 
                 Window fresh;
                 fresh.Choose(now);
-                const Sent readBack = w.Run(&TCommands::ReadChipMemory1Click);
+                const SentFrames readBack = w.Run(&TCommands::ReadChipMemory1Click);
                 ASSERT_EQ(readBack.headers.size(), 1u);
                 EXPECT_EQ(readBack, fresh.Run(&TCommands::ReadChipMemory1Click)) << "the read-back request";
 
@@ -435,7 +412,7 @@ TEST(ChipHistory, ARefusedTouchFileLendsNothingToTheNextOne) {
     straight.Choose("mXT640T");
     straight.Load(first);
     straight.Load(next);
-    const Sent want = straight.Program();
+    const SentFrames want = straight.Program();
     ASSERT_FALSE(want.headers.empty());
     EXPECT_EQ(want.headers.front()[26 - kSettingsHeaderPos], 0xA6) << "the family of the file before";
 

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "ProgramAssembly.h"
 #include "Dialogs.h"
 #include "PortDiscovery.h"
+#include "QtWait.h"
+#include "SimUnit.h"
 
 namespace dvt {
 
@@ -39,6 +42,59 @@ protected:
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     ListedPorts ports;
+};
+
+// The assembled program against simulated units on pseudo-terminals.
+class UnitsProgramTest : public ProgramProcessTest {
+protected:
+    // `count` simulated units, each answering `delayMs` late (per unit).
+    void StartUnits(std::vector<unsigned> delayMs) {
+        for (unsigned d : delayMs) {
+            units.push_back(std::make_unique<sim::SimUnit>());
+            ASSERT_TRUE(units.back()->Start());
+            if (d > 0) units.back()->AddFaultRule({.action = sim::FaultAction::Delay, .arg = d});
+            ports.ports.push_back(units.back()->PortPath());
+        }
+    }
+
+    // A program of the edition that has found every unit.
+    TProgram& StartProgram(Edition edition = Edition::English) {
+        program = std::make_unique<TProgram>(edition, dialogs, ports);
+        program->SetDelay([](int) {});
+        program->Answers().SetRandom([] { return std::uint8_t(0x5A); });  // packets of two runs compare
+        program->MainWindow().show();
+        EXPECT_TRUE(testing_wait::WaitFor([&] { return program->Context().DevicesFound == int(units.size()); },
+                                          testing_wait::kPatienceMs));
+        return *program;
+    }
+
+    sim::SimUnit& UnitOn(int channel) {
+        for (auto& u : units)
+            if (u->PortPath() == program->Context().Ch(channel).PortName) return *u;
+        ADD_FAILURE() << "no unit on channel " << channel;
+        return *units.front();
+    }
+
+    bool AllIdle() {
+        return testing_wait::WaitFor(
+            [&] {
+                for (const TChannel& c : program->Context().Channels)
+                    if (c.Busy) return false;
+                return true;
+            },
+            testing_wait::kPatienceMs);
+    }
+
+    // The units forget what they received so far.
+    void ClearUnitLogs() {
+        for (auto& u : units) {
+            u->SetKeepLog(false);
+            u->SetKeepLog(true);
+        }
+    }
+
+    std::vector<std::unique_ptr<sim::SimUnit>> units;
+    std::unique_ptr<TProgram> program;
 };
 
 // Chooses a chip of the table by name through the chip button, as the chip

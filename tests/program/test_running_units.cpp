@@ -32,7 +32,7 @@ namespace {
 
 using namespace testing_wait;
 
-class RunningUnits : public ProgramProcessTest {
+class RunningUnits : public UnitsProgramTest {
 protected:
     // A binary target whose 4 KB blocks all differ, so a block stored in
     // another's place shows.
@@ -43,32 +43,6 @@ protected:
         for (std::size_t i = 0; i < size; ++i) b[qsizetype(i)] = char((i * 7 + i / 4096 + salt) & 0xFF);
         f.write(b);
         return dir.filePath(name).toStdString();
-    }
-
-    // `count` simulated units, each answering `delayMs` late (per unit).
-    void StartUnits(std::vector<unsigned> delayMs) {
-        for (unsigned d : delayMs) {
-            units.push_back(std::make_unique<sim::SimUnit>());
-            ASSERT_TRUE(units.back()->Start());
-            if (d > 0) units.back()->AddFaultRule({.action = sim::FaultAction::Delay, .arg = d});
-            ports.ports.push_back(units.back()->PortPath());
-        }
-    }
-
-    TProgram& StartProgram(Edition edition = Edition::English) {
-        program = std::make_unique<TProgram>(edition, dialogs, ports);
-        program->SetDelay([](int) {});
-        program->Answers().SetRandom([] { return std::uint8_t(0x5A); });  // packets of two runs compare
-        program->MainWindow().show();
-        EXPECT_TRUE(WaitFor([&] { return program->Context().DevicesFound == int(units.size()); }, kPatienceMs));
-        return *program;
-    }
-
-    sim::SimUnit& UnitOn(int channel) {
-        for (auto& u : units)
-            if (u->PortPath() == program->Context().Ch(channel).PortName) return *u;
-        ADD_FAILURE() << "no unit on channel " << channel;
-        return *units.front();
     }
 
     void LoadTarget(const std::string& path) {
@@ -85,16 +59,6 @@ protected:
         return p;
     }
 
-    bool AllIdle() {
-        return WaitFor(
-            [&] {
-                for (const TChannel& c : program->Context().Channels)
-                    if (c.Busy) return false;
-                return true;
-            },
-            kPatienceMs);
-    }
-
     int Count(const std::string& line) {
         return int(program->MainWindow().InfoLines().filter(QString::fromStdString(line), Qt::CaseSensitive).size());
     }
@@ -103,15 +67,6 @@ protected:
         return HeldActionText(a, program->Context().LanguageChinese == 1);
     }
 
-    void ClearUnitLogs() {
-        for (auto& u : units) {
-            u->SetKeepLog(false);
-            u->SetKeepLog(true);
-        }
-    }
-
-    std::vector<std::unique_ptr<sim::SimUnit>> units;
-    std::unique_ptr<TProgram> program;
 };
 
 // Each action with what it would change if it went through; a channel is

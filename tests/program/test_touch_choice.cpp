@@ -12,14 +12,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <array>
-#include <iomanip>
-#include <ostream>
 #include <memory>
 
 #include "CHipSelectForm.h"
 #include "ChipChoice.h"
 #include "ProgramKit.h"
+#include "SentFrames.h"
 #include "QtWait.h"
 #include "SimUnit.h"
 #include "UnitDecode.h"
@@ -34,50 +32,16 @@ using namespace testing_wait;
 
 constexpr int kUnits = 4;
 
-// What one command sent: the frames the units received, the settings header
-// of every frame that carries one (channel by channel, the poll times
-// cleared), and the boxes it showed.
-struct Sent {
-    std::size_t frames = 0;
-    std::vector<std::array<std::uint8_t, 64>> headers;
-    std::vector<std::string> boxes;
-    bool operator==(const Sent&) const = default;
-};
-
-void PrintTo(const Sent& s, std::ostream* os) {
-    *os << s.frames << " frames, boxes {";
-    for (const std::string& b : s.boxes) *os << " \"" << b << '"';
-    *os << " }";
-    if (s.headers.empty()) return;
-    *os << ", header bytes 8-71 of the first:";
-    for (std::uint8_t b : s.headers.front()) *os << ' ' << std::hex << std::setw(2) << std::setfill('0') << int(b);
-    *os << std::dec;
-}
-
-class TouchChoice : public ProgramProcessTest {
+class TouchChoice : public UnitsProgramTest {
 protected:
     void SetUp() override {
-        ProgramProcessTest::SetUp();
-        for (int i = 0; i < kUnits; ++i) {
-            units.push_back(std::make_unique<sim::SimUnit>());
-            ASSERT_TRUE(units.back()->Start());
-            ports.ports.push_back(units.back()->PortPath());
-        }
+        UnitsProgramTest::SetUp();
+        StartUnits(std::vector<unsigned>(kUnits, 0));
         touch_kit::XcfgFixture fx;
         xcfg = Write("panel.xcfg", fx.text);
         auto ctx = MakeContext();
         ASSERT_TRUE(ReadXcfgText(*ctx, fx.text, false).Loaded());
         raw = Write("panel.raw", BuildRawConfigText(*ctx).Text);
-    }
-
-    void StartProgram(Edition edition) {
-        program.reset();
-        program = std::make_unique<TProgram>(edition, dialogs, ports);
-        program->SetDelay([](int) {});
-        program->Answers().SetRandom([] { return std::uint8_t(0x5A); });
-        program->MainWindow().show();
-        ASSERT_TRUE(WaitFor([&] { return program->Context().DevicesFound == kUnits; }, kPatienceMs));
-        dialogs.shown.clear();
     }
 
     std::string Write(const char* name, const std::string& text) {
@@ -123,55 +87,33 @@ protected:
         W().LoadFromProjectFile1->trigger();
     }
 
-    sim::SimUnit& UnitOn(int channel) {
-        for (auto& u : units)
-            if (u->PortPath() == program->Context().Ch(channel).PortName) return *u;
-        ADD_FAILURE() << "no unit on channel " << channel;
-        return *units.front();
-    }
-
     // F9, as the units receive it.
-    Sent Program() {
-        for (auto& u : units) {
-            u->SetKeepLog(false);
-            u->SetKeepLog(true);
-        }
+    SentFrames Program() {
+        ClearUnitLogs();
         dialogs.shown.clear();
         W().Programming1->trigger();
-        const auto idle = [&] {
-            for (const TChannel& c : program->Context().Channels)
-                if (c.Busy) return false;
-            return true;
-        };
-        EXPECT_TRUE(WaitFor(idle, kPatienceMs));
+        EXPECT_TRUE(AllIdle());
         Settle(20);  // a frame of a refused command would have arrived by now
-        Sent out;
+        SentFrames out;
         for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
         for (int n = 1; n <= kUnits; ++n)
-            for (const sim::Bytes& packet : UnitOn(n).Packets()) {
-                ++out.frames;
-                const unit::Packet p = unit::DecodePacket(packet);
-                EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
-                if (!p.Settings) continue;
-                out.headers.push_back(p.Settings->Raw);
-                out.headers.back()[60 - 8] = out.headers.back()[61 - 8] = 0;  // the poll times
-            }
+            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
         return out;
     }
-    Sent Refused() {
-        Sent s;
+    SentFrames Refused() {
+        SentFrames s;
         s.boxes = {program->Context().Msg("cstLoadTargetFile")};
         return s;
     }
 
-    std::vector<std::unique_ptr<sim::SimUnit>> units;
-    std::unique_ptr<TProgram> program;
     std::string xcfg, raw;
 };
 
 TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
     for (const Edition edition : {Edition::English, Edition::Chinese}) {
+        program.reset();  // the ports are opened exclusively
         StartProgram(edition);
+        dialogs.shown.clear();
         const DvtContext& ctx = program->Context();
         // The series' first controller has an interface code of its own.
         for (const char* controller : {"mXT640T", "maXT1188Sxx"})
@@ -180,7 +122,7 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
                              " with " + file);
                 ChooseInDialog(controller);
                 LoadFile(file);
-                const Sent afterLoad = Program();
+                const SentFrames afterLoad = Program();
                 ASSERT_TRUE(afterLoad.boxes.empty()) << afterLoad.boxes.front();
                 ASSERT_EQ(afterLoad.headers.size(), afterLoad.frames);
                 ASSERT_GE(afterLoad.frames, std::size_t(kUnits));
