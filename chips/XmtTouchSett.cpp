@@ -162,11 +162,28 @@ void ClearTouchConfiguration(DvtContext& ctx) {
     ctx.TargetFileLoaded = 0;
 }
 
-Lines ShowTouchVersionInfo(TChipSettings& s) {
+void CopyTouchIdentityToHeader(TChipSettings& s) {
     s.FuseLow = s.TouchFamilyId;
     s.FuseHigh = s.TouchVariantId;
     s.LockByte = s.TouchObjectCount;
     SetTouchInfoCrcSums(s);
+}
+
+Lines TakeTouchImage(DvtContext& ctx, TouchImageSource source) {
+    TChipSettings& s = ctx.ChipSettings;
+    Lines out;
+    if (source != TouchImageSource::ConfigFile) out = ParseTouchInfoBlock(ctx);
+    if (source == TouchImageSource::RawImage) s.TouchConfigCrc = 0;
+    CopyTouchIdentityToHeader(s);
+    SetTouchSizesFromConfig(s);
+    const std::uint32_t bytes = std::min<std::uint32_t>(s.FlashBytes(), std::uint32_t(ctx.FlashImage.size()));
+    s.FlashCheckValue = bytes ? CalcImageCheckValue(ctx.FlashImage, 0, bytes - 1) : 0;
+    s.FlashSum = bytes ? std::uint16_t(CalcImageByteSum(ctx.FlashImage, 0, bytes - 1)) : 0;
+    return out;
+}
+
+Lines ShowTouchVersionInfo(TChipSettings& s) {
+    CopyTouchIdentityToHeader(s);
     return {
         std::string(kDotRule),
         "> Version Information Header are : ",

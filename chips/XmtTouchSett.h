@@ -49,8 +49,27 @@ void SetTouchSizesFromConfig(TChipSettings& s);
 void SetTouchDefaultSizes(TChipSettings& s);
 // The information block's CRC into the EEPROM-sum pair of the header.
 void SetTouchInfoCrcSums(TChipSettings& s);
+// The identity and the information block's CRC into the fields the units
+// receive (FuseLow, FuseHigh, LockByte and the EEPROM-sum pair).
+void CopyTouchIdentityToHeader(TChipSettings& s);
 // Copies the touch values into the fields the units receive and reports them.
 Lines ShowTouchVersionInfo(TChipSettings& s);
+
+// Where the image in FlashImage came from.
+enum class TouchImageSource {
+    ConfigFile,  // an .xcfg or OBP_RAW file: its reader built the information block
+    RawImage,    // a raw .bin image of the controller's memory
+    ReadBack,    // channel 1 read the controller
+};
+// The one step after every touch load and read-back: the record describes
+// the image just taken, whatever was loaded before. An image (.bin or a
+// read-back) gives its information block to the record; then the identity,
+// the information CRC, the last configuration address (FlashPageSize), the
+// sizes and the chip index go into the fields the units receive, and the
+// image sums are taken over the sized range. A .bin carries no configuration
+// CRC, so it sends 0; a read-back keeps the last file's. Returns the lines
+// the information block's parse logs.
+Lines TakeTouchImage(DvtContext& ctx, TouchImageSource source);
 // The object table as the image holds it.
 Lines ShowTouchObjectTable(const DvtContext& ctx);
 

@@ -12,8 +12,6 @@ namespace dvt {
 
 namespace {
 
-constexpr std::uint8_t kTouchFamilyCode = 0xFA;
-
 // Zeroes the packet and writes bytes 0-7.
 void BeginPacket(DvtContext& ctx, TChannel& ch, std::uint8_t command, std::uint16_t parameter,
                  std::size_t payloadLen) {

@@ -43,6 +43,8 @@ constexpr std::size_t kPacketHeadSize = 8;   // bytes 0-7
 constexpr std::size_t kPacketOverhead = 10;  // bytes 0-7 and the check value
 constexpr std::uint32_t kFlashBlockBytes = 4096;
 constexpr std::uint32_t kTouchBlockBytes = 6144;
+// The family code of touch controllers: one block of kTouchBlockBytes.
+constexpr std::uint8_t kTouchFamilyCode = 0xFA;
 constexpr std::uint32_t kDownloadLines = 256;
 constexpr std::uint32_t kUserRowPayload = 1024;
 

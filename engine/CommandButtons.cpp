@@ -57,6 +57,15 @@ bool TCommands::Preconditions(const CommandSpec& s) {
     return true;
 }
 
+bool TCommands::RefusedForTouch(const CommandSpec& s) {
+    if (s.Id != Verify || ctx_.ChipSettings.FamilyCode != kTouchFamilyCode) return false;
+    engine_.Log().AddInfo(ctx_.LanguageChinese == 1
+                              ? "触摸控制器不能校验，未发送任何数据：请用读取芯片（F12）读回配置进行检查。"
+                              : "A touch controller is not verified; nothing was sent. Read the configuration "
+                                "back (F12) to check it.");
+    return true;
+}
+
 bool TCommands::HeldByRunningUnits(const CommandSpec& s) {
     const std::uint8_t family = ctx_.ChipSettings.FamilyCode;
     for (int n = 1; n <= kChannelCount; ++n) {
@@ -90,6 +99,7 @@ void TCommands::Run(Command id) {
     const CommandSpec& s = CommandSpecOf(id);
     if (s.ActivateToolBar && hooks_.ActivateToolBar) hooks_.ActivateToolBar();
     if (!Preconditions(s)) return;
+    if (RefusedForTouch(s)) return;
     if (HeldByRunningUnits(s)) return;
     if (!CollectOptions()) return;
 

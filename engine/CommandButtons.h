@@ -115,6 +115,12 @@ public:
 
 private:
     bool Preconditions(const CommandSpec& s);
+    // A touch controller is not verified: the unit reads its configuration
+    // as one block on channel 1 only (the read-back), and a compare over
+    // flash blocks would end at the chip's flash size, short of a larger
+    // configuration, and report bytes it never compared as verified. The
+    // command is refused with a log line.
+    bool RefusedForTouch(const CommandSpec& s);
     // Refuses, with its log line, a command that would change what a
     // running one sends or compares.
     bool HeldByRunningUnits(const CommandSpec& s);

@@ -13,7 +13,6 @@ namespace dvt {
 namespace {
 
 constexpr std::uint8_t kNotBlank = 0x15;
-constexpr std::uint8_t kTouchFamily = 0xFA;
 constexpr std::size_t kDataPos = kPacketHeadSize;  // data of a data answer start here
 
 bool Good(std::uint8_t status) { return status == lsOk || status == lsOkUnit; }
@@ -111,7 +110,7 @@ void TAnswerMachine::HandleAnswer(int n, std::uint16_t frameLen) {
 
 void TAnswerMachine::DispatchAnswer(int n, std::uint8_t status) {
     const TChannel& c = ctx_.Ch(n);
-    const bool touch = ctx_.ChipSettings.FamilyCode == kTouchFamily;
+    const bool touch = ctx_.ChipSettings.FamilyCode == kTouchFamilyCode;
     switch (c.State) {
     case csDownload: DownloadStep(n, status); return;
     case csErase: EraseAnswer(n, status); return;
@@ -517,18 +516,18 @@ void TAnswerMachine::TouchReadBackAnswer(std::uint8_t status) {
 void TAnswerMachine::TouchReadBack() {
     const TChannel& c = ctx_.Ch(1);
     TakeReadBackAsTarget();
+    // The controller's block replaces the whole image: past it the image is
+    // 0, as after a touch load, so an object table that reaches beyond the
+    // block never reads an earlier file's bytes.
+    std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
     std::memcpy(ctx_.FlashImage.data(), c.RxPacket.data() + kDataPos, kTouchBlockBytes);
-    Call(hooks_.ParseTouchInfoBlock);
-    Call(hooks_.SetTouchSizesFromConfig);
+    Call(hooks_.TakeTouchImage);
     engine_.EndOperation(1, 0);
 
-    TChipSettings& s = ctx_.ChipSettings;
-    const std::size_t bytes = std::min<std::size_t>(s.FlashBytes(), kFlashImageSize);
-    const std::span<const std::uint8_t> image(ctx_.FlashImage.data(), bytes);
-    s.FlashCheckValue = CheckValue(image);
-    s.FlashSum = std::uint16_t(ByteSum(image));
+    const TChipSettings& s = ctx_.ChipSettings;
 
-    if (hooks_.ShowFlashData) hooks_.ShowFlashData(ctx_.ImageStart, std::int64_t(s.TouchConfigEnd | 0xFu));
+    // The rows a touch load shows: an earlier file's first address has no say.
+    if (hooks_.ShowFlashData) hooks_.ShowFlashData(s.FlashBase, std::int64_t(s.TouchConfigEnd | 0xFu));
     Call(hooks_.WriteRawConfigFile);
     Call(hooks_.ShowTouchVersionInfo);
     if (hooks_.TouchIndexTicked && hooks_.TouchIndexTicked()) Call(hooks_.ShowTouchObjectTable);

@@ -44,9 +44,10 @@ struct AnswerHooks {
     // By ReadReport; each prints from the channel's RxPacket.
     std::array<std::function<void(int channel)>, kReadReportCount> Reports;
 
-    // Touch controllers.
-    std::function<void()> ParseTouchInfoBlock, SetTouchSizesFromConfig, WriteRawConfigFile, ShowTouchVersionInfo,
-        ShowTouchObjectTable;
+    // Touch controllers. TakeTouchImage is the step every touch load ends
+    // with: the record takes the image read back (its information block, the
+    // header fields, the sizes and the image sums).
+    std::function<void()> TakeTouchImage, WriteRawConfigFile, ShowTouchVersionInfo, ShowTouchObjectTable;
 };
 
 class TAnswerMachine {

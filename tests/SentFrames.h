@@ -1,7 +1,8 @@
 // What one command sent, as the units decode it: the frames they received,
 // the settings header of every frame that carries one (the poll times
-// cleared: they follow the chip chosen before on purpose), and the boxes the
-// command showed. Two commands sent the same when these compare equal.
+// cleared: they follow the chip chosen before on purpose), the data the
+// frames carried (image blocks and lines), and the boxes the command showed.
+// Two commands sent the same when these compare equal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace dvt {
 struct SentFrames {
     std::size_t frames = 0;
     std::vector<std::array<std::uint8_t, 64>> headers;  // header bytes 8-71
+    std::vector<std::vector<std::uint8_t>> data;         // of every frame that carries data
     std::vector<std::string> boxes;
     bool operator==(const SentFrames&) const = default;
 
@@ -28,6 +30,7 @@ struct SentFrames {
     void Add(const unit::Packet& p) {
         ++frames;
         EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
+        if (!p.Data.empty()) data.push_back(p.Data);
         const unit::Header* h = p.Settings ? &*p.Settings : p.Download ? &p.Download->Settings : nullptr;
         if (!h) return;
         headers.push_back(h->Raw);
@@ -38,7 +41,7 @@ struct SentFrames {
 inline void PrintTo(const SentFrames& s, std::ostream* os) {
     *os << s.frames << " frames, boxes {";
     for (const std::string& b : s.boxes) *os << " \"" << b << '"';
-    *os << " }";
+    *os << " }, " << s.data.size() << " with data";
     if (s.headers.empty()) return;
     *os << ", header bytes 8-71 of the first:";
     for (std::uint8_t b : s.headers.front()) *os << ' ' << std::hex << std::setw(2) << std::setfill('0') << int(b);

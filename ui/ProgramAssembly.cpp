@@ -177,8 +177,6 @@ TProgram::TProgram(Edition edition, IDialogs& dialogs, IPortLister& ports) : ctx
             if (const auto& f = routines.*member) f();
         };
     };
-    answers.ParseTouchInfoBlock = routine(&FamilyRoutines::ParseTouchInfoBlock);
-    answers.SetTouchSizesFromConfig = routine(&FamilyRoutines::SetTouchSizesFromConfig);
     answers.WriteRawConfigFile = routine(&FamilyRoutines::WriteRawConfigFile);
     answers.ShowTouchObjectTable = routine(&FamilyRoutines::ShowTouchObjectTable);
 
@@ -236,8 +234,7 @@ void TProgram::InstallTouchRoutines(IDialogs& dialogs) {
         ShowNonTouchControls(familyCode, *controls_);
     };
     FamilyRoutines& routines = files_->Commands().Routines();
-    routines.ParseTouchInfoBlock = [this] { Print(ParseTouchInfoBlock(*ctx_)); };
-    routines.SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_->ChipSettings); };
+    answers_->Hooks().TakeTouchImage = [this] { Print(TakeTouchImage(*ctx_, TouchImageSource::ReadBack)); };
     routines.WriteRawConfigFile = [this] { Print(WriteRawConfigFile(*ctx_, WritableDir().toStdString())); };
     routines.ShowTouchObjectTable = [this] { Print(ShowTouchObjectTable(*ctx_)); };
     auto take = [this, &dialogs](const TouchFileResult& r) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
+#include "UnitDecode.h"
 #include "commands/CommandRig.h"
 #include "touch/TouchKit.h"
 
@@ -98,7 +100,7 @@ public:
         files_.Routines().ReadRawConfigFile = [this](const std::string& path) {
             return ReadRawConfigFile(ctx_, path).Loaded();
         };
-        files_.Routines().SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx_.ChipSettings); };
+        rig_.answers.Hooks().TakeTouchImage = [this] { TakeTouchImage(ctx_, TouchImageSource::ReadBack); };
     }
 
     // The file command's load for the chip chosen now.
@@ -121,8 +123,9 @@ public:
         r.dialogs.shown.clear();
         (r.commands.*command)();
         for (int k = 0; ctx_.Ch(1).Busy && k < 1000; ++k) {
-            if (r.Last(1).Command == 0x9B) r.Status(1, 0x45);
-            else testing_fakes::ServeOne(r, 1);
+            if (r.Last(1).Command != 0x9B) testing_fakes::ServeOne(r, 1);
+            else if (chipBlock_.empty()) r.Status(1, 0x45);
+            else r.Reply(1, chipBlock_);
         }
         EXPECT_EQ(ctx_.Ch(1).Busy, 0);
         SentFrames out;
@@ -132,6 +135,14 @@ public:
         return out;
     }
     SentFrames Program() { return Run(&TCommands::SpdBtnProgClick); }
+    // F12 on a touch controller whose unit reads `block` from the chip.
+    SentFrames ReadBack(const touch_kit::Bytes& block) {
+        chipBlock_ = block;
+        SentFrames sent = Run(&TCommands::ReadChipMemory1Click);
+        chipBlock_.clear();
+        return sent;
+    }
+    const std::string& LastLogLine() const { return rig_.log.lines.back(); }
 
     const DvtContext& Context() const { return ctx_; }
 
@@ -183,6 +194,7 @@ private:
         }
     }
 
+    touch_kit::Bytes chipBlock_;  // what a read-back request is answered with (empty: a failure)
     testing_fakes::CommandRig rig_{1};
     DvtContext& ctx_ = rig_.ctx;
     FamilyHandlerSet handlers_;
@@ -424,6 +436,157 @@ TEST(ChipHistory, ARefusedTouchFileLendsNothingToTheNextOne) {
         EXPECT_FALSE(w.TryLoad(bad));
         EXPECT_EQ(w.Program().frames, 0u);
         w.Load(next);
+        EXPECT_EQ(w.Program(), want);
+    }
+}
+
+// ---- a touch configuration whole on every path ----
+
+using touch_kit::TouchConfigForms;
+enum class TouchForm { Xcfg, Raw, Bin };
+constexpr TouchForm kTouchForms[] = {TouchForm::Xcfg, TouchForm::Raw, TouchForm::Bin};
+
+// Configurations ending at 66 (the small one an earlier file leaves), above
+// 256 and above 4096, each of another controller.
+const TouchConfigForms& TouchConfig(std::size_t which) {
+    static const TouchConfigForms configs[] = {
+        touch_kit::MakeTouchConfig(0xA6, 0x14, {{7, 4, 1}, {8, 10, 2}, {38, 15, 1}}, 0x1A2B3C),
+        touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {8, 64, 8}, {38, 224, 3}}, 0x5D6E7F),
+        touch_kit::MakeTouchConfig(0xA2, 0x10, {{7, 4, 1}, {71, 160, 32}}, 0x0F1E2D),
+    };
+    return configs[which];
+}
+
+std::string TouchConfigPath(std::size_t which, TouchForm form) {
+    const TouchConfigForms& c = TouchConfig(which);
+    switch (form) {
+    case TouchForm::Xcfg: return TouchFile(FormatText("config%d.xcfg", {which}), c.xcfg);
+    case TouchForm::Raw: return TouchFile(FormatText("config%d.raw", {which}), c.raw);
+    case TouchForm::Bin: break;
+    }
+    return TouchFile(FormatText("config%d.bin", {which}), std::string(c.bin.begin(), c.bin.end()));
+}
+
+// Line `n` (from 0) of the "RdCfg.raw" text the window would write now.
+std::string ExportLine(const Window& w, std::size_t n) {
+    std::string text = BuildRawConfigText(w.Context()).Text;
+    for (; n > 0; --n) text.erase(0, text.find('\n') + 1);
+    return text.substr(0, text.find('\n'));
+}
+
+// A frame without its configuration CRC (header bytes 48-51).
+SentFrames WithoutConfigCrc(SentFrames s) {
+    for (auto& h : s.headers) std::fill(h.begin() + (48 - 8), h.begin() + (52 - 8), std::uint8_t(0));
+    return s;
+}
+
+// Every touch load (.xcfg, OBP_RAW, .bin) sends the image it loaded under the
+// header that image's information block gives: identity, information CRC,
+// the last configuration address, the sizes and the chip index, and the sums
+// of the image. Nothing loaded before shows through; the three forms send
+// one frame, their configuration CRC aside (a .bin has none: 0), which is
+// also the one "RdCfg.raw" holds; a read-back of the image sends the same.
+TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
+    struct Earlier {
+        const char* what;
+        int config;  // -1: none
+        TouchForm form;
+    };
+    const Earlier earlier[] = {{"a fresh choice", -1, TouchForm::Xcfg},
+                               {"an .xcfg of another controller", 0, TouchForm::Xcfg},
+                               {"a .bin", 2, TouchForm::Bin},
+                               {"an OBP_RAW file", 1, TouchForm::Raw}};
+    for (std::size_t which = 0; which < 3; ++which) {
+        const TouchConfigForms& c = TouchConfig(which);
+        std::map<TouchForm, SentFrames> fresh;
+        for (const TouchForm form : kTouchForms)
+            for (const Earlier& e : earlier) {
+                SCOPED_TRACE(FormatText("configuration %d (end %d) as %s after %s",
+                                        {which, c.end, TouchConfigPath(which, form), e.what}));
+                Window w;
+                w.Choose("mXT640T");
+                if (e.config >= 0) {
+                    w.Load(TouchConfigPath(std::size_t(e.config), e.form));
+                    w.Program();
+                }
+                w.Load(TouchConfigPath(which, form));
+                const SentFrames sent = w.Program();
+                ASSERT_EQ(sent.headers.size(), 1u);
+                ASSERT_EQ(sent.data.size(), 1u);
+                EXPECT_TRUE(std::equal(c.bin.begin(), c.bin.end(), sent.data[0].begin(), sent.data[0].end()))
+                    << "the block";
+
+                const unit::Header h = unit::DecodeHeader(sent.headers[0]);
+                EXPECT_EQ(h.FuseLow, c.family);
+                EXPECT_EQ(h.FuseHigh, c.variant);
+                EXPECT_EQ(h.LockByte, c.objects);
+                EXPECT_EQ(h.ChipIndex, c.family);
+                EXPECT_EQ(h.EepromSum | std::uint32_t(h.EepromCheckValue) << 16, c.infoCrc);
+                EXPECT_EQ(h.FlashPageSize, c.end) << "the last configuration address";
+                EXPECT_EQ(h.FlashSize, c.SizeKb());
+                EXPECT_EQ(h.AppFlashSize, c.SizeKb());
+                const std::uint32_t sum =
+                    std::accumulate(c.image.begin(), c.image.begin() + c.SizeKb() * 1024, 0u);
+                EXPECT_EQ(h.FlashSum, std::uint16_t(sum));
+                const std::uint32_t crc = form == TouchForm::Bin ? 0 : c.configCrc;
+                EXPECT_EQ(h.I2cMemSize | std::uint32_t(h.TouchConfigCrcHigh) << 16, crc);
+                EXPECT_EQ(ExportLine(w, 3), FormatText("%0.6x", {crc})) << "RdCfg.raw";
+
+                // A touch controller is not verified: nothing goes out.
+                EXPECT_EQ(w.Run(&TCommands::SpdBtnVerifyClick).frames, 0u);
+
+                if (e.config < 0) fresh[form] = sent;
+                else EXPECT_EQ(sent, fresh[form]) << "what the load sends after a fresh choice";
+                if (HasFailure()) return;  // one case tells the story
+            }
+        EXPECT_EQ(WithoutConfigCrc(fresh[TouchForm::Xcfg]), WithoutConfigCrc(fresh[TouchForm::Bin]));
+        EXPECT_EQ(WithoutConfigCrc(fresh[TouchForm::Raw]), WithoutConfigCrc(fresh[TouchForm::Bin]));
+
+        // A read-back after a choice sends what the image's .bin sends; after
+        // a file, the configuration CRC stays that file's, so it sends what
+        // the file sent.
+        Window chosen;
+        chosen.Choose("mXT640T");
+        chosen.ReadBack(c.bin);
+        EXPECT_EQ(chosen.Program(), fresh[TouchForm::Bin]) << "a read-back after a choice";
+        for (const TouchForm form : kTouchForms) {
+            Window w;
+            w.Choose("mXT640T");
+            w.Load(TouchConfigPath(which, form));
+            w.ReadBack(c.bin);
+            EXPECT_EQ(w.Program(), fresh[form]) << "a read-back after " << TouchConfigPath(which, form);
+        }
+    }
+}
+
+// A read-back replaces the whole image: an object table that reaches past
+// the 6,144-byte block reads zeros there, as after the load of the same
+// block, never an earlier file's bytes.
+TEST(ChipHistory, ATouchReadBackHoldsNothingOfAnEarlierFile) {
+    const TouchConfigForms past = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {8, 250, 24}, {38, 138, 1}}, 0);
+    ASSERT_EQ(past.end, 6169);
+    Window loaded;
+    loaded.Choose("mXT640T");
+    loaded.Load(TouchFile("past.bin", std::string(past.bin.begin(), past.bin.end())));
+    const SentFrames want = loaded.Program();
+    const std::string exported = BuildRawConfigText(loaded.Context()).Text;
+    const std::uint32_t dataCrc = loaded.Context().ChipSettings.TouchDataCrc;
+
+    struct Before {
+        const char* chip;
+        std::string file;  // empty: none
+    };
+    const Before befores[] = {{"ATmega328P", FlashOnlyFile()}, {"mXT640T", TouchConfigPath(2, TouchForm::Xcfg)},
+                              {"mxT449Tx", ""}};
+    for (const Before& b : befores) {
+        SCOPED_TRACE(std::string(b.chip) + " with " + (b.file.empty() ? "nothing" : b.file));
+        Window w;
+        w.Choose(b.chip);
+        if (!b.file.empty()) w.Load(b.file);
+        w.Choose("mXT640T");
+        w.ReadBack(past.bin);
+        EXPECT_EQ(w.Context().ChipSettings.TouchDataCrc, dataCrc);
+        EXPECT_EQ(BuildRawConfigText(w.Context()).Text, exported);
         EXPECT_EQ(w.Program(), want);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "ATxComRT.h"
 #include "ReportSpans.h"
+#include "XmtTouchSett.h"
 
 namespace dvt {
 namespace {
@@ -291,7 +292,7 @@ TEST(ReadBack, AFailureAtAnyAnswerLeavesImagesSumsAndViewsAsTheyWere) {
                 r.ctx.ChipSettings.EepromSum = 0x3333;
                 int touchRoutines = 0;
                 AnswerHooks& h = r.answers.Hooks();
-                h.ParseTouchInfoBlock = h.SetTouchSizesFromConfig = h.WriteRawConfigFile = h.ShowTouchVersionInfo =
+                h.TakeTouchImage = h.WriteRawConfigFile = h.ShowTouchVersionInfo =
                     [&] { ++touchRoutines; };
                 const ReadBackTargets before(r.ctx);
 
@@ -331,13 +332,16 @@ TEST(ReadBack, TouchConfigurationSumIsTheLow16BitsOfTheByteSum) {
     r.Chip(0xFA, 6, 0);
     int rawWrites = 0;
     r.answers.Hooks().WriteRawConfigFile = [&] { ++rawWrites; };
+    r.answers.Hooks().TakeTouchImage = [&] { TakeTouchImage(r.ctx, TouchImageSource::ReadBack); };
     r.commands.ReadChipMemory1Click();
     Bytes block(kTouchBlockBytes);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::uint8_t(0xF0 + i % 16);
+    block[6] = 0;  // no objects: the configuration is empty, the sums cover the smallest size, 4 KB
     r.Reply(1, block);
-    const std::uint32_t sum = std::accumulate(block.begin(), block.end(), 0u);
+    EXPECT_EQ(r.ctx.ChipSettings.FlashSize, 4);
+    const std::uint32_t sum = std::accumulate(block.begin(), block.begin() + 4096, 0u);
     EXPECT_EQ(r.ctx.ChipSettings.FlashSum, std::uint16_t(sum));
-    EXPECT_EQ(r.ctx.ChipSettings.FlashCheckValue, CheckValue(block));
+    EXPECT_EQ(r.ctx.ChipSettings.FlashCheckValue, CheckValue(std::span(block).first(4096)));
     EXPECT_TRUE(std::equal(block.begin(), block.end(), r.ctx.FlashImage.begin()));
     EXPECT_EQ(rawWrites, 1);
     EXPECT_EQ(r.ctx.TargetFileLoaded, 1);

@@ -35,8 +35,7 @@ struct TouchRig : CommandPtyRig {
         auto print = [this](const Lines& lines) {
             for (const std::string& l : lines) log.AddInfoLine(l);
         };
-        h.ParseTouchInfoBlock = [this, print] { print(ParseTouchInfoBlock(ctx)); };
-        h.SetTouchSizesFromConfig = [this] { SetTouchSizesFromConfig(ctx.ChipSettings); };
+        h.TakeTouchImage = [this, print] { print(TakeTouchImage(ctx, TouchImageSource::ReadBack)); };
         h.WriteRawConfigFile = [this, print] { print(WriteRawConfigFile(ctx, folder)); };
         h.ShowTouchVersionInfo = [this, print] { print(ShowTouchVersionInfo(ctx.ChipSettings)); };
         h.ShowTouchObjectTable = [this, print] { print(ShowTouchObjectTable(ctx)); };

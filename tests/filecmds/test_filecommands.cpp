@@ -5,6 +5,10 @@
 
 #include "Filesum.h"
 
+#include <numeric>
+
+#include "touch/TouchKit.h"
+
 namespace filecmds_test {
 namespace {
 
@@ -273,28 +277,49 @@ TEST_F(TouchLoad, CancelClearsNothing) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(TouchLoad, BinaryImageIsSummedAndShown) {
+// A raw image gives the header its information block describes, as a
+// read-back of the same image does; it carries no configuration CRC, so an
+// earlier file's CRC never goes out with it.
+TEST_F(TouchLoad, BinaryImageGivesTheHeaderOfItsInformationBlock) {
     std::vector<std::string> calls;
-    cmds->Routines().ParseTouchInfoBlock = [&] {
-        calls.push_back("info");
-        ctx->ChipSettings.TouchConfigEnd = 0x123;
-    };
     cmds->Routines().WriteRawConfigFile = [&] { calls.push_back("raw"); };
     cmds->Routines().ShowTouchObjectTable = [&] { calls.push_back("table"); };
+    dvt::TChipSettings& s = ctx->ChipSettings;
+    s.TouchConfigCrc = 0x1A2B3C;  // an earlier .xcfg's
+    s.FlashPageSize = 256;
     ctx->FlashImage[100] = 0x55;
-    dlg.fileNames = {Write("t.bin", Bytes{1, 2, 3})};
+    // One T7 object of four bytes at 16, right behind the CRC.
+    Bytes image = {0xA4, 0x2C, 0x10, 0xAA, 32, 52, 1, 7, 16, 0, 3, 0, 0};
+    const std::uint32_t infoCrc = touch_kit::ReferenceCrc24(image);
+    for (int k = 0; k < 3; ++k) image.push_back(std::uint8_t(infoCrc >> (8 * k)));
+    image.insert(image.end(), {0x20, 0xFF, 0x34, 0x12});
+    dlg.fileNames = {Write("t.bin", image)};
     cmds->FileOpenBtnClick();
 
-    EXPECT_EQ(calls, (std::vector<std::string>{"info", "raw"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"raw"}));
     EXPECT_EQ(ctx->FlashImage[100], 0);  // cleared before the load
-    EXPECT_EQ(ctx->FileChecksum, 6);
-    EXPECT_EQ(ctx->ChipSettings.FlashSum, 6);
-    EXPECT_EQ(host.views.at(HexViewId::Flash).layout.Rows(), 0x130u / 16);
-    EXPECT_EQ(host.panels[0], "File ChkSum: 0x0006");
-    EXPECT_EQ(host.panels[1], "Chip ChkSum: 0x0006");
+    EXPECT_EQ(s.FuseLow, 0xA4);
+    EXPECT_EQ(s.FuseHigh, 0x2C);
+    EXPECT_EQ(s.LockByte, 1);
+    EXPECT_EQ(s.EepromSum | s.EepromCheckValue << 16, infoCrc);
+    EXPECT_EQ(s.TouchConfigCrc, 0u);
+    EXPECT_EQ(s.FlashPageSize, 19);  // the last configuration address
+    EXPECT_EQ(s.FlashSize, 4);
+    EXPECT_EQ(s.AppFlashSize, 4);
+    EXPECT_EQ(s.ChipIndex, 0xA4);
+    const std::uint32_t sum = std::accumulate(image.begin(), image.end(), 0u);
+    EXPECT_EQ(ctx->FileChecksum, sum);
+    EXPECT_EQ(s.FlashSum, std::uint16_t(sum));
+    EXPECT_EQ(host.views.at(HexViewId::Flash).layout.Rows(), 2u);
+    EXPECT_EQ(host.panels[1], dvt::FormatText("Chip ChkSum: 0x%0.4x", {sum & 0xFFFF}));
     EXPECT_EQ(host.product, "t.bin");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"", "Load target file: " + (dir / "t.bin").string(),
-                                                   "All data checksum: 0x0006", ""}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "", "Load target file: " + (dir / "t.bin").string(),
+                             dvt::FormatText("> Calculated CRC_24 Sum = 0x%0.8x.", {infoCrc}),
+                             dvt::FormatText("> Read Data CRC_24 Sum  = 0x%0.8x.", {infoCrc}),
+                             dvt::FormatText("> Calculate Object Data CRC_24 Sum = 0x%0.8x.",
+                                             {touch_kit::ReferenceCrc24(Bytes{0x20, 0xFF, 0x34, 0x12})}),
+                             dvt::FormatText("All data checksum: 0x%0.4x", {sum & 0xFFFF}), ""}));
 }
 
 TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
@@ -303,7 +328,6 @@ TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
         calls.push_back("xcfg " + dvt::FileNameOf(p));
         return true;
     };
-    cmds->Routines().SetTouchSizesFromConfig = [&] { calls.push_back("sizes"); };
     cmds->Routines().ReadRawConfigFile = [&](const std::string& p) {
         calls.push_back("raw " + dvt::FileNameOf(p));
         return true;
@@ -313,7 +337,7 @@ TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
     dlg.fileNames = {Write("c.xcfg", "x"), Write("c.RAW", "x")};
     cmds->FileOpenBtnClick();
     cmds->FileOpenBtnClick();
-    EXPECT_EQ(calls, (std::vector<std::string>{"xcfg c.xcfg", "sizes", "table", "raw c.RAW", "table"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"xcfg c.xcfg", "table", "raw c.RAW", "table"}));
     EXPECT_EQ(ctx->TargetFileLoaded, 1);
 }
 
@@ -336,7 +360,6 @@ TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
         (void)dvt::ReadWholeFile(p);  // a missing file
         return true;
     };
-    cmds->Routines().SetTouchSizesFromConfig = [&] { calls.push_back("sizes"); };
     cmds->Routines().WriteRawConfigFile = [&] { calls.push_back("raw"); };
     dlg.fileNames = {Write("c.raw", "OBJ_RAW V1\n"), (dir / "gone.xcfg").string()};
     ctx->TargetFileLoaded = 1;

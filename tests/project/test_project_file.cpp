@@ -215,6 +215,28 @@ const BadLine kBadLines[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectFileRejects, ::testing::ValuesIn(kBadLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Line 10 of a touch controller holds its last configuration address, not a
+// page size: a configuration above 4 KB (and an erased controller's 0xFFFE)
+// loads back; for every other family the page bound stays.
+TEST(ProjectFileParser, ATouchControllersLastConfigurationAddressLoadsBack) {
+    TProjectRecord r = XmegaRecord();
+    r.ChipName = "mXT640T";
+    r.FamilyCode = 0xFA;
+    r.ChipIndex = 0xA6;
+    r.FlashSize = 6;
+    for (const std::uint16_t end : {std::uint16_t(5145), std::uint16_t(6143), std::uint16_t(0xFFFE)}) {
+        r.FlashPageSize = end;
+        const auto parsed = ParseProjectFile(WriteProjectFile(r));
+        ASSERT_TRUE(std::holds_alternative<TProjectRecord>(parsed)) << end;
+        EXPECT_EQ(std::get<TProjectRecord>(parsed), r);
+    }
+    r.FamilyCode = 0xFD;  // a serial EEPROM's line 10 is a page size
+    r.FlashPageSize = 5145;
+    const auto refused = ParseProjectFile(WriteProjectFile(r));
+    ASSERT_TRUE(std::holds_alternative<ProjectError>(refused));
+    EXPECT_EQ(std::get<ProjectError>(refused), (ProjectError{10, ProjectFault::PageTooLarge, "5145"}));
+}
+
 // The error text quotes a huge line by a short prefix, so its box stays small.
 TEST(ProjectFileParser, AHugeLineIsQuotedShortInTheErrorText) {
     struct Case {

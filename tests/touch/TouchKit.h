@@ -94,6 +94,79 @@ struct XcfgFixture {
     }
 };
 
+// One controller's configuration in the three forms a file can give it, built
+// here apart from the program's readers: the objects follow one another from
+// right behind the information block, so the .xcfg (which writes each byte
+// at its address), the OBP_RAW file (which packs them in that order) and the
+// raw .bin image describe one image. The object types used carry no report
+// IDs, and an .xcfg gives no matrix, so the image holds matrix 32 x 52.
+struct TouchObjectSpec {
+    std::uint8_t type;
+    std::uint16_t size;       // 1..256 bytes
+    std::uint16_t instances;  // 1..256
+};
+struct TouchConfigForms {
+    Bytes image;  // the controller's memory from address 0, at least 64 KB, zero past the configuration
+    std::uint8_t family = 0, variant = 0, objects = 0;
+    std::uint16_t start = 0, end = 0;  // first and last configuration address
+    std::uint32_t infoCrc = 0;         // over the information block
+    std::uint32_t configCrc = 0;       // what the .xcfg and OBP_RAW files give
+    std::string xcfg, raw;
+    Bytes bin;  // the raw image: the 6,144 bytes a unit reads back
+
+    // The size word the header carries: KB up to the last address, at least 4.
+    std::uint16_t SizeKb() const { return std::uint16_t(std::max<unsigned>(4, (end + 1023u) / 1024u)); }
+};
+
+inline TouchConfigForms MakeTouchConfig(std::uint8_t family, std::uint8_t variant,
+                                        const std::vector<TouchObjectSpec>& objects, std::uint32_t configCrc) {
+    using dvt::FormatText;
+    TouchConfigForms c;
+    c.family = family;
+    c.variant = variant;
+    c.objects = std::uint8_t(objects.size());
+    c.configCrc = configCrc;
+    c.image.assign(0x10000, 0);
+    const std::uint8_t identity[] = {family, variant, 0x10, 0xAA, 32, 52, c.objects};
+    std::copy(std::begin(identity), std::end(identity), c.image.begin());
+    c.start = std::uint16_t(6 * objects.size() + 10);
+    std::size_t at = c.start;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const TouchObjectSpec& o = objects[i];
+        const std::uint8_t entry[] = {o.type, std::uint8_t(at), std::uint8_t(at >> 8), std::uint8_t(o.size - 1),
+                                      std::uint8_t(o.instances - 1), 0};
+        std::copy(std::begin(entry), std::end(entry), c.image.begin() + std::ptrdiff_t(7 + 6 * i));
+        at += std::size_t(o.size) * o.instances;
+    }
+    c.end = std::uint16_t(at - 1);
+    c.infoCrc = ReferenceCrc24(std::span(c.image).first(7 + 6 * objects.size()));
+    for (int k = 0; k < 3; ++k) c.image[7 + 6 * objects.size() + std::size_t(k)] = std::uint8_t(c.infoCrc >> (8 * k));
+
+    c.xcfg = FormatText("[VERSION_INFO_HEADER]\nFAMILY_ID=0x%0.2x\nVARIANT=0x%0.2x\nVERSION=0x10\nBUILD=0xAA\n"
+                        "CHECKSUM=0x%0.6x\nINFO_BLOCK_CHECKSUM=0x%0.6x\n",
+                        {family, variant, configCrc, c.infoCrc});
+    c.raw = FormatText("OBP_RAW V1\n%0.2x %0.2x 10 AA 20 34 %0.2x\n%0.6x\n%0.6x\n",
+                       {family, variant, c.objects, c.infoCrc, configCrc});
+    at = c.start;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const TouchObjectSpec& o = objects[i];
+        for (unsigned k = 0; k < o.instances; ++k) {
+            c.xcfg += FormatText("[OBJ_T%d INSTANCE %d]\nOBJECT_ADDRESS=%d\nOBJECT_SIZE=%d\n",
+                                 {o.type, k, unsigned(at), o.size});
+            c.raw += FormatText("%0.4x %0.4x %0.4x", {o.type, k, o.size});
+            for (unsigned j = 0; j < o.size; ++j, ++at) {
+                const std::uint8_t v = std::uint8_t(i * 31 + k * 7 + j * 3 + 1);
+                c.image[at] = v;
+                c.xcfg += FormatText("%d 1 F%d=%d\n", {j, j, v});
+                c.raw += FormatText(" %0.2x", {v});
+            }
+            c.raw += "\n";
+        }
+    }
+    c.bin.assign(c.image.begin(), c.image.begin() + 6144);
+    return c;
+}
+
 // Touch files that contradict themselves, each refused at the line it names
 // (0: the file as a whole, which holds no object section).
 struct DamagedTouchFile {

@@ -295,15 +295,15 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
         CopyTouchValues(before, settings);
     };
     bool loaded = true;
+    TouchImageSource source = TouchImageSource::ConfigFile;
     try {
         if (ext == "BIN") {
             LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
-            Call(routines_.ParseTouchInfoBlock);
+            source = TouchImageSource::RawImage;
         } else if (ext == "RAW") {
             if (routines_.ReadRawConfigFile) loaded = routines_.ReadRawConfigFile(path);
         } else if (ext == "XCFG") {
             if (routines_.ReadXcfgFile) loaded = routines_.ReadXcfgFile(path);
-            if (loaded) Call(routines_.SetTouchSizesFromConfig);
         } else {
             log_.AddInfo(ctx_.Msg("cstFailedToReadFile"));
             loaded = false;
@@ -317,15 +317,10 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
         return;
     }
 
-    TChipSettings& s = settings;
-    const std::uint32_t bytes = s.FlashBytes();
-    std::uint32_t sum = 0;
-    s.FlashCheckValue = 0;
-    if (bytes) {
-        s.FlashCheckValue = CalcImageCheckValue(ctx_.FlashImage, 0, bytes - 1);
-        sum = CalcImageByteSum(ctx_.FlashImage, 0, bytes - 1);
-    }
-    s.FlashSum = std::uint16_t(sum);
+    // Every form, and the read-back, ends with the same step: the header
+    // describes this image, nothing loaded before shows through.
+    for (const std::string& line : TakeTouchImage(ctx_, source)) log_.AddInfoLine(line);
+    const TChipSettings& s = settings;
 
     views_.ShowFlashData(s.FlashBase, std::int64_t(s.TouchConfigEnd | 0xF));
     Call(routines_.WriteRawConfigFile);

@@ -46,7 +46,7 @@ struct FamilyRoutines {
         ShowXmegaFuseEdits, HideSamFuseEditors;
     std::function<void()> ShowAvrTpiSetting, ShowAvrIspSetting, ShowXmegaSetting, ShowSamSetting;
     // Touch-controller configurations.
-    std::function<void()> ParseTouchInfoBlock, SetTouchSizesFromConfig, WriteRawConfigFile, ShowTouchObjectTable;
+    std::function<void()> WriteRawConfigFile, ShowTouchObjectTable;
     // A reader returns false when it refused the file (its box or log lines
     // are its own); it throws FileIoError when the file cannot be read.
     std::function<bool(const std::string& path)> ReadRawConfigFile, ReadXcfgFile;

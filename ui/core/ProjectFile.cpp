@@ -267,7 +267,9 @@ std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view tex
         return ProjectError{kFlashSizeLine, ProjectFault::FlashTooLarge, std::to_string(r.FlashSize)};
     if (r.EepromSize > kEepromImageSize)
         return ProjectError{kEepromSizeLine, ProjectFault::EepromTooLarge, std::to_string(r.EepromSize)};
-    if (r.FlashPageSize > 4096)
+    // A touch controller's line holds its last configuration address (up to
+    // 0xFFFF), not a page size.
+    if (r.FlashPageSize > 4096 && r.FamilyCode != famTouch)
         return ProjectError{kFlashPageLine, ProjectFault::PageTooLarge, std::to_string(r.FlashPageSize)};
     return p.Record();
 }
