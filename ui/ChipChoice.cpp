@@ -82,6 +82,7 @@ void TChipChoice::ShowSizeLabels() {
 void TChipChoice::MCUNameEditChange() {
     DvtContext& ctx = w_.Context();
     TChipSettings& s = ctx.ChipSettings;
+    const bool fileLoaded = ctx.TargetFileLoaded != 0;
 
     w_.SpeedButtonRD->hide();
     if (family_.ShowNonTouchControls) family_.ShowNonTouchControls(s.FamilyCode);
@@ -116,6 +117,9 @@ void TChipChoice::MCUNameEditChange() {
         box->hide();
 
     RunSetup(FamilySetupFor(s.FamilyCode));
+    // A touch controller is chosen with nothing loaded: the window stops
+    // showing the file the commands now refuse.
+    if (fileLoaded && !ctx.TargetFileLoaded) w_.ShowNoTargetFile();
     // The user-signature boxes follow the chip chosen now, never an earlier one.
     if (views_.ShowUserSignature) views_.ShowUserSignature();
 

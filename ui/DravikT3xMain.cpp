@@ -34,6 +34,7 @@
 #include "AppPaths.h"
 #include "ChannelIo.h"
 #include "Gauge.h"
+#include "HexViewModel.h"
 #include "PageControl.h"
 #include "ProfileFile.h"
 #include "QtDialogs.h"
@@ -246,6 +247,7 @@ void TDravikATProg::FormShow() {
     LoadLanguage(LanguageSet(edition_));
     if (edition_ == Edition::English) ApplyEnglishCaptions();
     FitTabRow(PageControlPrg);
+    for (int i = 0; i < StatusBarX->PanelCount(); ++i) startupPanels_.push_back(StatusBarX->PanelText(i));
 
     ctx_.DevicesFound = 0;
     ctx_.ExeDir = ProgramDir().toStdString();
@@ -280,6 +282,11 @@ void TDravikATProg::FormShow() {
 
     if (hooks_.EnumerateSerialPorts) hooks_.EnumerateSerialPorts();
     BitBtnFindDev->click();  // the device search, as if the operator pressed the button
+}
+
+void TDravikATProg::ShowNoTargetFile() {
+    for (std::size_t i = 0; i < startupPanels_.size(); ++i) StatusBarX->SetPanelText(int(i), startupPanels_[i]);
+    if (THexViewModel* m = HexModelOf(HexViewer)) m->Show({}, HexLayout());
 }
 
 void TDravikATProg::CloseOpenPorts() {

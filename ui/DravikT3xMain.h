@@ -104,6 +104,10 @@ public:
     void FormShow();  // runs once, at the first show
     bool StartupDone() const { return startupDone_; }
     void LoadLanguage(const QString& languageSet);
+    // No target file loaded: the status bar's file panels read as at start-up
+    // and the flash view is empty, so nothing claims a file the commands
+    // would refuse.
+    void ShowNoTargetFile();
     void FormClose();
     void SpdBtnExitClick();
     void About1Click();
@@ -246,6 +250,7 @@ private:
     QString languageDir_;
     TAboutForm* about_ = nullptr;
     bool startupDone_ = false;
+    std::vector<QString> startupPanels_;  // the status bar's texts once the captions are applied
     bool closed_ = false;
     std::vector<Component> components_;
 };

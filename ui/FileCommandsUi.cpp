@@ -63,6 +63,8 @@ void TFileCommandsUi::SetStatusPanel(int panel, const std::string& text) {
     w_.StatusBarX->SetPanelText(panel, QString::fromStdString(text));
 }
 
+void TFileCommandsUi::ShowNoTargetFile() { w_.ShowNoTargetFile(); }
+
 bool TFileCommandsUi::DigestChecksumOption() const { return w_.ChkBoxDpFS->isChecked(); }
 
 bool TFileCommandsUi::TouchIndexOption() const { return w_.ChkBoxTIndx->isChecked(); }

@@ -29,6 +29,7 @@ public:
     void SetUserRowEraseBox(bool ticked) override;
     void SetProductName(const std::string& name) override;
     void SetStatusPanel(int panel, const std::string& text) override;
+    void ShowNoTargetFile() override;
     bool DigestChecksumOption() const override;
     bool TouchIndexOption() const override;
 

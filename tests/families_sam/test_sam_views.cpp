@@ -34,6 +34,7 @@ public:
     void SetStatusPanel(int, const std::string&) override {}
     bool DigestChecksumOption() const override { return false; }
     bool TouchIndexOption() const override { return false; }
+    void ShowNoTargetFile() override {}
 };
 
 // Rows by family as the view defines them, before the image's limit.

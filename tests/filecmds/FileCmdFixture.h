@@ -35,6 +35,7 @@ public:
     std::string product = "?????????";
     std::map<int, std::string> panels;
     bool digestOption = true, touchIndex = false;
+    int noTargetFileShown = 0;
 
     void ShowHexView(dvt::HexViewId v, std::span<const std::uint8_t> image, const dvt::HexLayout& layout) override {
         View& view = views[v];
@@ -50,6 +51,7 @@ public:
     void SetStatusPanel(int p, const std::string& t) override { panels[p] = t; }
     bool DigestChecksumOption() const override { return digestOption; }
     bool TouchIndexOption() const override { return touchIndex; }
+    void ShowNoTargetFile() override { ++noTargetFileShown; }
 };
 
 // The message texts the commands use, as the English language file has them.

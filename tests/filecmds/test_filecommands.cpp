@@ -375,6 +375,7 @@ TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
     EXPECT_TRUE(host.views.empty());
     EXPECT_EQ(s.TouchConfigCrc, 0x1A2B3Cu);
     EXPECT_EQ(s.TouchInfoCrc, 0x0C0FFEu);
+    EXPECT_EQ(host.noTargetFileShown, 2);  // the window stops showing a file
 }
 
 TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {
@@ -383,6 +384,7 @@ TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {
     EXPECT_EQ(log.lines.back(), "Failed to read the file!");
     EXPECT_EQ(ctx->TargetFileLoaded, 0);
     EXPECT_TRUE(host.views.empty());
+    EXPECT_EQ(host.noTargetFileShown, 1);
 }
 
 // ---- EEPROM files ----

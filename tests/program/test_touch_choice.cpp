@@ -7,17 +7,23 @@
 
 #include <QAction>
 #include <QFile>
+#include <QAbstractItemModel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "CHipSelectForm.h"
 #include "ChipChoice.h"
 #include "ProgramKit.h"
 #include "SentFrames.h"
+#include "StatusBarPanels.h"
 #include "QtWait.h"
 #include "SimUnit.h"
 #include "UnitDecode.h"
@@ -42,6 +48,14 @@ protected:
         auto ctx = MakeContext();
         ASSERT_TRUE(ReadXcfgText(*ctx, fx.text, false).Loaded());
         raw = Write("panel.raw", BuildRawConfigText(*ctx).Text);
+        bin = Write("panel.bin", std::string(ctx->FlashImage.begin(), ctx->FlashImage.begin() + kTouchImageBytes));
+        // A configuration above 4 KB, in its three forms.
+        const touch_kit::TouchConfigForms large =
+            touch_kit::MakeTouchConfig(0xA2, 0x10, {{7, 4, 1}, {71, 160, 32}}, 0x0F1E2D);
+        largeEnd = large.end;
+        largeFiles = {Write("large.xcfg", large.xcfg), Write("large.raw", large.raw),
+                      Write("large.bin", std::string(large.bin.begin(), large.bin.end()))};
+        hex = Write("code.hex", ":0400000001020304F2\n:00000001FF\n");
     }
 
     std::string Write(const char* name, const std::string& text) {
@@ -88,10 +102,12 @@ protected:
     }
 
     // F9, as the units receive it.
-    SentFrames Program() {
+    SentFrames Program() { return Run(W().Programming1); }
+    // A command's menu item (its key), as the units receive it.
+    SentFrames Run(QAction* item) {
         ClearUnitLogs();
         dialogs.shown.clear();
-        W().Programming1->trigger();
+        item->trigger();
         EXPECT_TRUE(AllIdle());
         Settle(20);  // a frame of a refused command would have arrived by now
         SentFrames out;
@@ -100,13 +116,32 @@ protected:
             for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
         return out;
     }
+    std::vector<std::string> Panels() {
+        std::vector<std::string> p;
+        for (int i = 0; i < W().StatusBarX->PanelCount(); ++i) p.push_back(W().StatusBarX->PanelText(i).toStdString());
+        return p;
+    }
+
+    // The text of the export the program wrote last.
+    std::string Exported() {
+        QFile f(dir.filePath(QString::fromStdString(std::string(kRawConfigFileName))));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().toStdString();
+    }
+    // F12 on channel 1, as its unit reads the controller.
+    void ReadBack() {
+        W().ReadChipMemory1->trigger();
+        EXPECT_TRUE(AllIdle());
+    }
     SentFrames Refused() {
         SentFrames s;
         s.boxes = {program->Context().Msg("cstLoadTargetFile")};
         return s;
     }
 
-    std::string xcfg, raw;
+    std::string xcfg, raw, bin, hex;
+    std::vector<std::string> largeFiles;
+    unsigned largeEnd = 0;
 };
 
 TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
@@ -116,8 +151,10 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
         dialogs.shown.clear();
         const DvtContext& ctx = program->Context();
         // The series' first controller has an interface code of its own.
+        std::vector<std::string> files = {xcfg, raw, bin};
+        files.insert(files.end(), largeFiles.begin(), largeFiles.end());
         for (const char* controller : {"mXT640T", "maXT1188Sxx"})
-            for (const std::string& file : {xcfg, raw}) {
+            for (const std::string& file : files) {
                 SCOPED_TRACE(std::string(edition == Edition::English ? "English: " : "Chinese: ") + controller +
                              " with " + file);
                 ChooseInDialog(controller);
@@ -131,6 +168,37 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
                     EXPECT_TRUE(std::equal(ctx.FlashImage.begin(), ctx.FlashImage.begin() + kTouchImageBytes,
                                            UnitOn(n).Chip().ReadAll(sim::Memory::Touch).begin()))
                         << "the block on channel " << n;
+                const unit::Header header = unit::DecodeHeader(afterLoad.headers.front());
+                const bool large = std::find(largeFiles.begin(), largeFiles.end(), file) != largeFiles.end();
+                if (large) {
+                    EXPECT_EQ(header.FlashPageSize, largeEnd) << "the last configuration address";
+                    EXPECT_EQ(header.FlashSize, 6);
+                }
+                const std::string exported = Exported();
+
+                // A read-back of what the units hold sends what the load sent.
+                ReadBack();
+                EXPECT_EQ(Exported(), exported);
+                EXPECT_EQ(Program(), afterLoad) << "after a read-back";
+
+                // A touch controller is not verified: with a byte past 4 KB
+                // changed in every unit, F10 sends nothing and claims nothing.
+                for (int n = 1; n <= kUnits; ++n) {
+                    const std::uint8_t changed = std::uint8_t(~ctx.FlashImage[5000]);
+                    UnitOn(n).Chip().Write(sim::Memory::Touch, 5000, std::span(&changed, 1));
+                }
+                ClearUnitLogs();
+                const int linesBefore = int(W().InfoLines().size());
+                W().VeriufyDownload1->trigger();
+                Settle(20);
+                for (int n = 1; n <= kUnits; ++n) EXPECT_TRUE(UnitOn(n).Packets().empty()) << "channel " << n;
+                const QStringList lines = W().InfoLines().mid(linesBefore);
+                ASSERT_EQ(lines.size(), 1);
+                EXPECT_TRUE(lines[0].contains(edition == Edition::English ? "touch controller is not verified"
+                                                                         : "触摸控制器不能校验"))
+                    << lines[0].toStdString();
+                EXPECT_EQ(Program(), afterLoad);  // the units hold the configuration again
+
                 const std::string project = dir.filePath("touch.prj").toStdString();
                 SaveProject(project);
 
@@ -152,6 +220,18 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
                 LoadProject(project);
                 EXPECT_EQ(Program(), afterLoad) << "the project loaded again";
 
+                // A read-back after a code image: the image holds the
+                // controller's block and nothing of the code, so a .bin's
+                // frame and export come back whole.
+                if (file.ends_with(".bin")) {
+                    ChooseInDialog("ATmega328P");
+                    LoadFile(hex);
+                    ChooseInDialog(controller);
+                    ReadBack();
+                    EXPECT_EQ(Exported(), exported) << "a read-back after a code image";
+                    EXPECT_EQ(Program(), afterLoad) << "a read-back after a code image";
+                }
+
                 // Its file gone and not picked anew: nothing is loaded.
                 const QString moved = QString::fromStdString(file) + ".away";
                 ASSERT_TRUE(QFile::rename(QString::fromStdString(file), moved));
@@ -159,6 +239,60 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
                 LoadProject(project);
                 ASSERT_TRUE(QFile::rename(moved, QString::fromStdString(file)));
                 EXPECT_EQ(Program(), Refused()) << "a project whose file is gone";
+                if (HasFailure()) return;  // one case tells the story
+            }
+    }
+}
+
+// A touch choice that unloads the file, a code image or a touch
+// configuration, through the chip dialog or a project whose file is gone:
+// the window shows no file (the status panels as at start-up, an empty flash
+// view), F5 and F9 are refused with no frame, and a file loaded afterwards
+// shows and sends as usual.
+TEST_F(TouchChoice, AChoiceThatUnloadsTheFileShowsNoFile) {
+    for (const Edition edition : {Edition::English, Edition::Chinese}) {
+        program.reset();  // the ports are opened exclusively
+        StartProgram(edition);
+        const std::vector<std::string> atStart = Panels();
+        ASSERT_EQ(atStart.size(), 3u);
+
+        ChooseInDialog("mXT640T");
+        LoadFile(raw);
+        const SentFrames afterLoad = Program();
+        const std::vector<std::string> loaded = Panels();
+        const std::string project = dir.filePath("unloaded.prj").toStdString();
+        SaveProject(project);
+
+        struct Before {
+            const char* chip;
+            std::string file;
+        };
+        for (const Before& before : {Before{"ATmega328P", hex}, Before{"mXT640T", xcfg}})
+            for (const bool byProject : {false, true}) {
+                SCOPED_TRACE(std::string(edition == Edition::English ? "English: " : "Chinese: ") + before.chip +
+                             " with " + before.file + (byProject ? ", then a project" : ", then the chip dialog"));
+                ChooseInDialog(before.chip);
+                LoadFile(before.file);
+                ASSERT_NE(Panels(), atStart);
+                if (byProject) {
+                    const QString moved = QString::fromStdString(raw) + ".away";
+                    ASSERT_TRUE(QFile::rename(QString::fromStdString(raw), moved));
+                    dialogs.answers = {MsgResult::No};
+                    LoadProject(project);
+                    ASSERT_TRUE(QFile::rename(moved, QString::fromStdString(raw)));
+                } else {
+                    ChooseInDialog("mXT640T");
+                }
+                EXPECT_EQ(program->Context().TargetFileLoaded, 0);
+                EXPECT_EQ(Panels(), atStart);
+                EXPECT_EQ(W().HexViewer->model()->rowCount(), 0) << "the flash view";
+                EXPECT_EQ(Run(W().AutoProgram1), Refused()) << "F5";
+                EXPECT_EQ(Program(), Refused()) << "F9";
+
+                LoadFile(raw);
+                EXPECT_EQ(Panels(), loaded);
+                EXPECT_GT(W().HexViewer->model()->rowCount(), 0);
+                EXPECT_EQ(Program(), afterLoad);
                 if (HasFailure()) return;  // one case tells the story
             }
     }

@@ -293,6 +293,7 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     auto refused = [&] {
         ctx_.TargetFileLoaded = 0;
         CopyTouchValues(before, settings);
+        host_.ShowNoTargetFile();
     };
     bool loaded = true;
     TouchImageSource source = TouchImageSource::ConfigFile;

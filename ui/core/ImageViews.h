@@ -29,6 +29,9 @@ public:
     virtual void SetStatusPanel(int panel, const std::string& text) = 0;  // StatusBarX
     virtual bool DigestChecksumOption() const = 0;                  // ChkBoxDpFS
     virtual bool TouchIndexOption() const = 0;                      // ChkBoxTIndx
+    // A load that leaves no target file: the file panels and the flash view
+    // as at start-up.
+    virtual void ShowNoTargetFile() = 0;
 };
 
 // A host without a window (a command-line tool, a test): shows nothing, and
@@ -42,6 +45,7 @@ public:
     void SetUserRowEraseBox(bool) override {}
     void SetProductName(const std::string&) override {}
     void SetStatusPanel(int, const std::string&) override {}
+    void ShowNoTargetFile() override {}
     bool DigestChecksumOption() const override { return false; }
     bool TouchIndexOption() const override { return false; }
 };
