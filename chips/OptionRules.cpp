@@ -116,7 +116,8 @@ void ApplyProgOptions(TChipSettings& s, const ProgOptionValues& v, const std::fu
     // 11. Serial number.
     s.SnEnabled = v.CheckBoxSN ? 15 : 0;
     s.SnLength = 4;
-    s.SnStep = std::int16_t(std::uint16_t(StrToInt(v.GainEdit) & 0xFFFF));
+    s.SnStepEntered = StrToInt(v.GainEdit);
+    s.SnStep = std::int16_t(std::uint16_t(s.SnStepEntered & 0xFFFF));
     if (v.CheckBoxSN) {
         s.SnStart = StrToUInt(v.SNEdit);
         s.SnAddress = StrToInt(v.AddrEdit);

@@ -2,6 +2,8 @@
 
 #include "FormatText.h"
 #include "RunGuard.h"
+#include "SettingsDownload.h"
+#include "TextCut.h"
 
 namespace dvt {
 
@@ -95,6 +97,18 @@ bool TCommands::CollectOptions() {
     return false;
 }
 
+bool TCommands::SerialStepRefused(const CommandSpec& s) {
+    if (s.First != FP::Download) return false;  // only the download sends serial numbers
+    const TChipSettings& settings = ctx_.ChipSettings;
+    const int units = ctx_.DevicesFound;
+    if (SerialStepFits(settings, units)) return false;
+    const std::string step =
+        hooks_.SerialStepText ? hooks_.SerialStepText() : std::to_string(settings.SnStepEntered);
+    dialogs_.MessageBox(MsgKind::Error, std::string(kAppTitle),
+                        FormatText(ctx_.Msg("cstSnStepTooLarge"), {QuotedValue(step), units}), MsgButtons::Ok);
+    return true;
+}
+
 void TCommands::Run(Command id) {
     const CommandSpec& s = CommandSpecOf(id);
     if (s.ActivateToolBar && hooks_.ActivateToolBar) hooks_.ActivateToolBar();
@@ -102,6 +116,7 @@ void TCommands::Run(Command id) {
     if (RefusedForTouch(s)) return;
     if (HeldByRunningUnits(s)) return;
     if (!CollectOptions()) return;
+    if (SerialStepRefused(s)) return;
 
     if (s.Channel1Only) {
         if (ctx_.Ch(1).Found) StartOn(1, s);

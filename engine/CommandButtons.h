@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "ChannelEngine.h"
 #include "Dialogs.h"
@@ -84,6 +85,8 @@ struct CommandHooks {
     // ChkBoxPrgUrSg: the automatic run ends by writing the user row instead
     // of the configuration. Read once, at the run's start.
     std::function<bool()> PrgUserRowTicked;
+    // The serial-number step box's text, as a refused step is named.
+    std::function<std::string()> SerialStepText;
 };
 
 // Whether a command of channel `channel` in `state` takes its answers into
@@ -127,6 +130,9 @@ private:
     // The option collection; while units run it must leave their record as
     // it is, so the command goes on only when nothing would change.
     bool CollectOptions();
+    // Refuses, with its box, a download whose serial-number step cannot
+    // give every unit numbers of its own.
+    bool SerialStepRefused(const CommandSpec& s);
     void StartOn(int n, const CommandSpec& s);
     void LogStart(int n, const CommandSpec& s);
     void SendFirst(int n, const CommandSpec& s);

@@ -130,6 +130,7 @@ struct TChipSettings {
     std::uint8_t SnEnabled = 0;
     std::uint8_t SnLength = 0;
     std::int16_t SnStep = 0;
+    std::int32_t SnStepEntered = 0;  // the step as the step box gave it, before it is kept to SnStep's 16 bits
     std::uint32_t SnStart = 0;
     std::int32_t SnAddress = 0xFFFFFF;
     std::uint8_t WriteEeprom = 0;

@@ -647,19 +647,26 @@ constexpr auto kKeys = std::to_array<std::string_view>({
 });
 static_assert(kKeys.size() == kMessageTextCount);
 
+constexpr auto kOwnKeys = std::to_array<std::string_view>({
+    "cstSnStepTooLarge",  // a download refused for its serial-number step: the step text, the units found
+});
+
 }  // namespace
 
 const std::array<std::string_view, kMessageTextCount>& MessageTextKeys() { return kKeys; }
+
+std::span<const std::string_view> OwnMessageTextKeys() { return kOwnKeys; }
 
 void LoadMessageTexts(DvtContext& ctx, const std::string& iniPath) {
     LoadMessageTexts(ctx, ProfileFile::FromFile(iniPath));
 }
 
 void LoadMessageTexts(DvtContext& ctx, const ProfileFile& profile) {
-    for (std::string_view key : kKeys) {
-        std::string& text = ctx.MessageTexts[std::string(key)];
-        text = profile.ReadString("Messages", key, text);
-    }
+    for (std::span<const std::string_view> keys : {std::span<const std::string_view>(kKeys), OwnMessageTextKeys()})
+        for (std::string_view key : keys) {
+            std::string& text = ctx.MessageTexts[std::string(key)];
+            text = profile.ReadString("Messages", key, text);
+        }
 }
 
 }  // namespace dvt

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,13 @@ inline constexpr std::size_t kMessageTextCount = 638;
 // The keys in their fixed table order.
 const std::array<std::string_view, kMessageTextCount>& MessageTextKeys();
 
-// Reads every key of the table, in table order, from section "Messages" of
-// the language file, with the key's current text as the default. A missing
-// file, section or key keeps the current text (empty before the first load).
+// The program's own keys beside the fixed table, read from the same section.
+std::span<const std::string_view> OwnMessageTextKeys();
+
+// Reads every key of the table, in table order, then the program's own keys,
+// from section "Messages" of the language file, with the key's current text
+// as the default. A missing file, section or key keeps the current text
+// (empty before the first load).
 void LoadMessageTexts(DvtContext& ctx, const std::string& iniPath);
 void LoadMessageTexts(DvtContext& ctx, const ProfileFile& profile);
 

@@ -32,6 +32,13 @@ std::uint32_t FirstSerialNumber(const DvtContext& ctx, int channel) {
     return ctx.ChipSettings.SnStart + rank * std::uint16_t(ctx.ChipSettings.SnStep);
 }
 
+bool SerialStepFits(const TChipSettings& s, int units) {
+    if (!s.SnEnabled) return true;
+    if (s.SnStepEntered < -32768 || s.SnStepEntered > 0xFFFF) return false;
+    const std::uint64_t step = std::uint16_t(s.SnStepEntered);
+    return step * std::uint64_t(std::max(units, 0)) <= 0xFFFF;
+}
+
 void SendSettingsPacket(DvtContext& ctx, int channel, std::uint8_t command, std::string_view chipName,
                         std::string_view productText, const RandomByteSource& rnd) {
     const TChipSettings& s = ctx.ChipSettings;

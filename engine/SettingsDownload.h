@@ -25,6 +25,14 @@ constexpr std::uint8_t kSettingsMaskM3 = 0x39;  // with R2: odd payload bytes
 // consecutive numbers.
 std::uint32_t FirstSerialNumber(const DvtContext& ctx, int channel);
 
+// Whether the serial-number step of the record reaches every one of `units`
+// units: each unit counts on by step x units from its own first number, and
+// the packet holds that product in 16 bits. The step as entered must have a
+// 16-bit pattern (-32768..65535; a negative step counts as its pattern) and
+// that pattern x units must stay at most 0xFFFF. Always true with serial
+// numbers off; a step of 0 always fits.
+bool SerialStepFits(const TChipSettings& s, int units);
+
 // Builds the 1,546-byte settings download in the channel's Packet and queues
 // it. chipName and productText are the texts of the chip-name and product
 // boxes. The caller arms the time-out.

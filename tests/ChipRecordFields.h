@@ -33,8 +33,8 @@ inline std::vector<std::pair<std::string, std::string>> RecordFields(const TChip
         F(ClockCode), F(TouchFamilyId), F(TouchVariantId), F(TouchVersion), F(TouchBuild), F(TouchVendorId),
         F(TouchMatrixX), F(TouchMatrixY), F(TouchObjectCount), F(TouchEntryCount), F(TouchConfigStart),
         F(TouchConfigEnd), F(TouchConfigSize), F(TouchConfigCrc), F(TouchInfoCrc), F(TouchDataCrc),
-        F(CountLimitOn), F(CountLimit), F(SnEnabled), F(SnLength), F(SnStep), F(SnStart), F(SnAddress),
-        F(WriteEeprom), F(FlashBase), F(FlashEnd), F(EepromBase), F(EepromEnd),
+        F(CountLimitOn), F(CountLimit), F(SnEnabled), F(SnLength), F(SnStep), F(SnStepEntered), F(SnStart),
+        F(SnAddress), F(WriteEeprom), F(FlashBase), F(FlashEnd), F(EepromBase), F(EepromEnd),
         {"ParsedFlashSize", FieldText(p.ParsedFlashSize)}, {"ParsedEepromSize", FieldText(p.ParsedEepromSize)},
     };
     if (pollTimes) fields.insert(fields.end(), {F(FlashPollTime), F(EepromPollTime)});

@@ -267,6 +267,7 @@ void TProgram::BindCommands(IDialogs& dialogs) {
     CommandHooks& h = commands_->Hooks();
     h.CollectProgOptions = [this](TChipSettings& into) { return options_->CollectProgOptionsInto(into); };
     h.PrgUserRowTicked = [&w] { return w.ChkBoxPrgUrSg->isChecked(); };
+    h.SerialStepText = [&w] { return w.GainEdit->text().toStdString(); };
     h.ActivateToolBar = [&w] { w.PanelBtns->setFocus(Qt::OtherFocusReason); };
 
     // A button and its menu item share one command.

@@ -87,6 +87,7 @@ std::map<std::string, std::int64_t> Fields(const TChipSettings& s) {
         {"SnEnabled", std::int64_t(s.SnEnabled)},
         {"SnLength", std::int64_t(s.SnLength)},
         {"SnStep", std::int64_t(s.SnStep)},
+        {"SnStepEntered", std::int64_t(s.SnStepEntered)},
         {"SnStart", std::int64_t(s.SnStart)},
         {"SnAddress", std::int64_t(s.SnAddress)},
         {"WriteEeprom", std::int64_t(s.WriteEeprom)},
@@ -192,7 +193,11 @@ const OneControl kOneControl[] = {
     {"CheckBoxPoll", [](auto& v) { v.CheckBoxPoll = true; }, [](auto& s) { EXPECT_TRUE(s.ChipFlags & 0x10); }, {"ChipFlags"}},
     {"SpinEditSclkTim", [](auto& v) { v.SpinEditSclkTim = 300; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 31); }, {"ClockCode"}},
     {"ComBoxPDISpdIgnored", [](auto& v) { v.ComBoxPDISpd = 7; }, [](auto& s) { EXPECT_EQ(s.ClockCode, 48); }, {}},
-    {"GainEdit", [](auto& v) { v.GainEdit = "0x12345"; }, [](auto& s) { EXPECT_EQ(s.SnStep, 0x2345); }, {"SnStep"}},
+    {"GainEdit", [](auto& v) { v.GainEdit = "0x12345"; },
+     [](auto& s) {
+         EXPECT_EQ(s.SnStep, 0x2345);
+         EXPECT_EQ(s.SnStepEntered, 0x12345);  // kept whole for the download's check
+     }, {"SnStep", "SnStepEntered"}},
     {"CheckBoxSN", [](auto& v) {
          v.CheckBoxSN = true;
          v.SNEdit = "0xFFFFFFFE";
@@ -203,8 +208,9 @@ const OneControl kOneControl[] = {
          EXPECT_EQ(s.SnEnabled, 15);
          EXPECT_EQ(s.SnStart, 0xFFFFFFFEu);
          EXPECT_EQ(s.SnStep, -1);
+         EXPECT_EQ(s.SnStepEntered, -1);
          EXPECT_EQ(s.SnAddress, 0x3F0);
-     }, {"SnAddress", "SnEnabled", "SnStart", "SnStep"}},
+     }, {"SnAddress", "SnEnabled", "SnStart", "SnStep", "SnStepEntered"}},
     {"SNEditUnusedWhenOff", [](auto& v) { v.SNEdit = "junk"; }, [](auto& s) { EXPECT_EQ(s.SnStart, 0u); }, {}},
     {"EditFuseHi", [](auto& v) { v.Fuses.EditFuseHi = "0xD9"; }, [](auto& s) { EXPECT_EQ(s.FuseHigh, 0xD9); }, {"FuseHigh"}},
 };

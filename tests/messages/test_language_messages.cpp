@@ -47,7 +47,16 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     // chip name; file paths
     {"cstChipSelected", "s"}, {"cstLoadObjectFile", "s"}, {"cstLoadEEPDataFile", "s"},
     {"cstProjectFileSaved", "s"},
+    // a download refused for its serial-number step: the step text, the units found
+    {"cstSnStepTooLarge", "si"},
 };
+
+// The fixed table and the program's own keys: every key the loader reads.
+std::vector<std::string_view> EveryKey() {
+    std::vector<std::string_view> keys(MessageTextKeys().begin(), MessageTextKeys().end());
+    keys.insert(keys.end(), OwnMessageTextKeys().begin(), OwnMessageTextKeys().end());
+    return keys;
+}
 
 // Texts that a file format fixes, so both editions carry the same ASCII text.
 const std::map<std::string, std::string, std::less<>> kFixedTexts = {
@@ -145,7 +154,7 @@ protected:
 TEST_P(LanguageMessages, HoldEveryKeyOnceInsideTheMessageRegion) {
     EXPECT_TRUE(IsUtf8(file.raw));
     std::set<std::string> table;
-    for (std::string_view key : MessageTextKeys()) table.insert(Folded(key));
+    for (std::string_view key : EveryKey()) table.insert(Folded(key));
 
     std::map<std::string, int> seen;
     bool inMessages = false, inRegion = false;
@@ -170,12 +179,12 @@ TEST_P(LanguageMessages, HoldEveryKeyOnceInsideTheMessageRegion) {
         EXPECT_TRUE(inRegion) << GetParam() << ":" << lineNo << ": outside the message region";
         ++seen[key];
     }
-    for (std::string_view key : MessageTextKeys())
+    for (std::string_view key : EveryKey())
         EXPECT_EQ(seen[Folded(key)], 1) << GetParam() << ": " << key;
 }
 
 TEST_P(LanguageMessages, EveryTextHasTheArgumentsItsCallersPass) {
-    for (std::string_view key : MessageTextKeys()) {
+    for (std::string_view key : EveryKey()) {
         const std::string& text = ctx->Msg(key);
         EXPECT_FALSE(text.empty()) << GetParam() << ": " << key;
         const auto it = kFormatArgs.find(key);
@@ -196,12 +205,18 @@ TEST_P(LanguageMessages, FormattedTextsShowTheirArguments) {
         else if (kinds == "ii") out = FormatText(fmt, {0xBEEF, 0xBEEF});
         else if (kinds == "iii") out = FormatText(fmt, {0xBEEF, 0xBEEF, 0xBEEF});
         else if (kinds == "s") out = FormatText(fmt, {"<arg>"});
+        else if (kinds == "si") out = FormatText(fmt, {"<arg>", 0xBEEF});
         else FAIL() << key << ": no case for " << kinds;
         EXPECT_EQ(out.find('%'), std::string::npos) << GetParam() << ": " << key << ": " << out;
-        const std::string arg = kinds == "s" ? "<arg>" : out.find("BEEF") != std::string::npos ? "BEEF" : "48879";
-        std::size_t count = 0;
-        for (std::size_t p = out.find(arg); p != std::string::npos; p = out.find(arg, p + 1)) ++count;
-        EXPECT_EQ(count, kinds.size()) << GetParam() << ": " << key << ": " << out;
+        const auto count = [&out](const std::string& arg) {
+            std::size_t n = 0;
+            for (std::size_t p = out.find(arg); p != std::string::npos; p = out.find(arg, p + 1)) ++n;
+            return n;
+        };
+        const auto texts = std::size_t(std::count(kinds.begin(), kinds.end(), 's'));
+        const std::string number = out.find("BEEF") != std::string::npos ? "BEEF" : "48879";
+        EXPECT_EQ(count("<arg>"), texts) << GetParam() << ": " << key << ": " << out;
+        EXPECT_EQ(count(number), kinds.size() - texts) << GetParam() << ": " << key << ": " << out;
     }
 }
 
@@ -225,7 +240,7 @@ TEST(LanguageMessages, TheChineseFileIsTranslated) {
     auto ch = MakeContext();
     LoadMessageTexts(*en, ReadLanguageFile("DravikT3x_EN.ini").profile);
     LoadMessageTexts(*ch, ReadLanguageFile("DravikT3x_CH.ini").profile);
-    for (std::string_view key : MessageTextKeys()) {
+    for (std::string_view key : EveryKey()) {
         const std::string& c = ch->Msg(key);
         const bool ascii = std::all_of(c.begin(), c.end(), [](char x) { return static_cast<unsigned char>(x) < 0x80; });
         if (kSameInBothEditions.count(key)) {

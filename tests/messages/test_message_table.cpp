@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "MessageTexts.h"
 #include "ProfileFile.h"
@@ -23,11 +24,19 @@ std::string Folded(std::string_view s) {
     return r;
 }
 
+// The fixed table and the program's own keys, all read from one section.
+std::vector<std::string_view> EveryKey() {
+    std::vector<std::string_view> keys(MessageTextKeys().begin(), MessageTextKeys().end());
+    keys.insert(keys.end(), OwnMessageTextKeys().begin(), OwnMessageTextKeys().end());
+    return keys;
+}
+
 TEST(MessageTable, KeysAreUniqueEvenWithoutRegardToCase) {
     const auto& keys = MessageTextKeys();
     ASSERT_EQ(keys.size(), 638u);
+    ASSERT_FALSE(OwnMessageTextKeys().empty());
     std::set<std::string> seen;
-    for (std::string_view key : keys) {
+    for (std::string_view key : EveryKey()) {
         EXPECT_EQ(key.substr(0, 3), "cst") << key;
         for (char c : key) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << key;
         // The language file matches keys without regard to case.
@@ -69,13 +78,13 @@ TEST_F(MessageLoader, TextsAreEmptyBeforeLoading) {
 
 TEST_F(MessageLoader, MissingFileLeavesEveryTextEmpty) {
     LoadMessageTexts(*ctx, "/nonexistent/DravikT3x_EN.ini");
-    EXPECT_EQ(ctx->MessageTexts.size(), kMessageTextCount);
-    for (std::string_view key : MessageTextKeys()) EXPECT_EQ(ctx->Msg(key), "") << key;
+    EXPECT_EQ(ctx->MessageTexts.size(), kMessageTextCount + OwnMessageTextKeys().size());
+    for (std::string_view key : EveryKey()) EXPECT_EQ(ctx->Msg(key), "") << key;
 }
 
 TEST_F(MessageLoader, MissingSectionLeavesEveryTextEmpty) {
-    LoadMessageTexts(*ctx, WriteIni("[Translations]\ncstTitleTipMsg=not a message\n"));
-    for (std::string_view key : MessageTextKeys()) EXPECT_EQ(ctx->Msg(key), "") << key;
+    LoadMessageTexts(*ctx, WriteIni("[Translations]\ncstTitleTipMsg=not a message\ncstSnStepTooLarge=not either\n"));
+    for (std::string_view key : EveryKey()) EXPECT_EQ(ctx->Msg(key), "") << key;
 }
 
 TEST_F(MessageLoader, ReadsSectionMessagesLikeTheProfileFunctions) {
@@ -87,14 +96,16 @@ TEST_F(MessageLoader, ReadsSectionMessagesLikeTheProfileFunctions) {
         "cstTitleTipMsg=second occurrence\r\n"
         "cstFindDev1=CH1: Found programmer %s, ok; really\r\n"
         "cstErrStrDefFormatS=\"Unknown answer code: \"\r\n"
+        "CSTSNSTEPTOOLARGE = Step %s, %d units  \r\n"
         "cstNotInTheTable=ignored\r\n");
     LoadMessageTexts(*ctx, path);
     EXPECT_EQ(ctx->Msg("cstTitleTipMsg"), "Select target MCU...");  // first occurrence, any case
     EXPECT_EQ(ctx->Msg("cstFindDev1"), "CH1: Found programmer %s, ok; really");
     EXPECT_EQ(ctx->Msg("cstErrStrDefFormatS"), "Unknown answer code: ");
     EXPECT_EQ(ctx->Msg("cstSeletChipType"), "");  // missing key stays empty
+    EXPECT_EQ(ctx->Msg("cstSnStepTooLarge"), "Step %s, %d units");  // the program's own key, alike
     EXPECT_EQ(ctx->MessageTexts.count("cstNotInTheTable"), 0u);
-    EXPECT_EQ(ctx->MessageTexts.size(), kMessageTextCount);
+    EXPECT_EQ(ctx->MessageTexts.size(), kMessageTextCount + OwnMessageTextKeys().size());
 }
 
 TEST_F(MessageLoader, AMissingKeyKeepsTheCurrentText) {

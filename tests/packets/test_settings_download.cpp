@@ -259,6 +259,70 @@ INSTANTIATE_TEST_SUITE_P(Table, SerialNumbers, ::testing::ValuesIn(kSerialRows),
     return s;
 });
 
+// The step the download may send: it fits exactly when every unit's packet
+// carries what the step says, a first number of start + rank x step and a
+// common step of step x units, with a negative step read as its 16-bit
+// pattern.
+struct StepFitRow {
+    const char* what;
+    bool enabled;
+    std::int32_t entered;  // the step as the step box gave it
+    int units;
+    bool fits;
+};
+
+const StepFitRow kStepFitRows[] = {
+    {"0x3FFF x 4", true, 0x3FFF, 4, true},       {"0x4000 x 4", true, 0x4000, 4, false},
+    {"0x5555 x 3", true, 0x5555, 3, true},       {"0x5556 x 3", true, 0x5556, 3, false},
+    {"0x7FFF x 2", true, 0x7FFF, 2, true},       {"0x8000 x 2", true, 0x8000, 2, false},
+    {"0xFFFF x 1", true, 0xFFFF, 1, true},       {"0xFFFF x 2", true, 0xFFFF, 2, false},
+    {"0x10000 x 1", true, 0x10000, 1, false},    {"0x10001 x 1", true, 0x10001, 1, false},
+    {"-1 x 1", true, -1, 1, true},               {"-1 x 2", true, -1, 2, false},
+    {"-32768 x 1", true, -32768, 1, true},       {"-32768 x 2", true, -32768, 2, false},
+    {"-32769 x 1", true, -32769, 1, false},      {"-0x7FFFFFFF x 1", true, -0x7FFFFFFF, 1, false},
+    {"0 x 4", true, 0, 4, true},                 {"1 x 4", true, 1, 4, true},
+    {"0xFFFF without units", true, 0xFFFF, 0, true},
+    {"0x10000 without units", true, 0x10000, 0, false},
+    {"off: 0x10000 x 4", false, 0x10000, 4, true}, {"off: -1 x 4", false, -1, 4, true},
+};
+
+class SerialStepRule : public ::testing::TestWithParam<StepFitRow> {};
+
+TEST_P(SerialStepRule, FitsExactlyWhenEveryUnitGetsWhatTheStepSays) {
+    const StepFitRow& r = GetParam();
+    PacketContext pc;
+    DvtContext& c = *pc.ctx;
+    TChipSettings& s = c.ChipSettings;
+    s.SnEnabled = r.enabled ? 15 : 0;
+    s.SnStart = 1000;
+    s.SnStepEntered = r.entered;
+    s.SnStep = std::int16_t(std::uint16_t(r.entered & 0xFFFF));  // as the option collection keeps it
+    EXPECT_EQ(SerialStepFits(s, r.units), r.fits);
+    if (!r.enabled || r.units == 0) return;
+
+    // What the packets carry against what the step says.
+    const std::int64_t step = r.entered < 0 && r.entered >= -32768 ? r.entered + 0x10000 : r.entered;
+    for (int n = 1; n <= r.units; ++n) c.Ch(n).Found = 1;
+    c.DevicesFound = std::uint8_t(r.units);
+    bool faithful = true;
+    for (int n = 1; n <= r.units; ++n) {
+        SendSettingsPacket(c, n, cmdSettings, "chip", "prod", Sequence(0x42));
+        const unit::Packet u = unit::DecodeFrame(pc.Comm(n).writes.at(0));
+        ASSERT_TRUE(u.Ok());
+        faithful = faithful && std::int64_t(u.Download->SnStepAll) == step * r.units &&
+                   std::int64_t(u.Download->SnFirst) == 1000 + (n - 1) * step;
+    }
+    EXPECT_EQ(faithful, r.fits);
+}
+
+void PrintTo(const StepFitRow& r, std::ostream* os) { *os << r.what; }
+
+INSTANTIATE_TEST_SUITE_P(Table, SerialStepRule, ::testing::ValuesIn(kStepFitRows), [](const auto& info) {
+    std::string s = info.param.what;
+    std::replace_if(s.begin(), s.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    return s;
+});
+
 TEST(SettingsDownloadGaps, UnitsNeverShareASerialNumber) {
     for (unsigned mask = 1; mask < 16; ++mask) {
         PacketContext pc;
