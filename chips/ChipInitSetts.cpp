@@ -13,6 +13,7 @@ void InitChipSettings(DvtContext& ctx, IChipHost* host) {
     TChipSettings& s = ctx.ChipSettings;
     s.OptionFlags = 0;
     ctx.TargetFileLoaded = 0;
+    ctx.TouchImageLoaded = 0;
     ctx.ChipSelected = 0;
 
     for (int n = 1; n <= kChannelCount; ++n) {
@@ -90,6 +91,9 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
     s.FlashBase = FlashBaseFor(s.FamilyCode);
     s.FlashEnd = FlashEndFor(s.FlashBase, s.FlashSize);
     if (host) host->SetEepromPageVisible(s.EepromSize != 0);
+    // A touch controller's configuration is no program for any other chip:
+    // leaving the controller unloads it, as choosing one unloads a code image.
+    if (s.FamilyCode != famTouch && ctx.TouchImageLoaded) ClearTouchConfiguration(ctx);
     // The sums of this chip's EEPROM range (0 and 0 without one), never those
     // of the chip or the touch configuration before.
     UpdateEepromSums(ctx);

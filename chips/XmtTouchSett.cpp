@@ -160,6 +160,7 @@ void ClearTouchConfiguration(DvtContext& ctx) {
     s.FlashCheckValue = startUp.FlashCheckValue;
     SetTouchInfoCrcSums(s);
     ctx.TargetFileLoaded = 0;
+    ctx.TouchImageLoaded = 0;
 }
 
 void CopyTouchIdentityToHeader(TChipSettings& s) {

@@ -215,6 +215,9 @@ struct DvtContext {
     std::uint8_t LanguageChinese = 1;
     std::uint8_t ChipSelected = 0;
     std::uint8_t TargetFileLoaded = 0;
+    // The loaded target is a touch controller's memory map (a touch file or
+    // read-back), not a code image: no other chip may take it as its flash.
+    std::uint8_t TouchImageLoaded = 0;
     std::uint8_t FuseDataLoaded = 0;
     std::uint8_t LockDataLoaded = 0;
     std::uint8_t HexConfigPresent = 0;

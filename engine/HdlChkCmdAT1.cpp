@@ -444,6 +444,7 @@ void TAnswerMachine::TakeReadBackAsTarget() {
     // The images now hold a chip's contents, not a file's: no digest or file
     // checksum of an earlier file may travel with them.
     ctx_.TargetFileLoaded = 1;
+    ctx_.TouchImageLoaded = ctx_.ChipSettings.FamilyCode == kTouchFamilyCode;
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();
     ctx_.FileChecksum = 0;

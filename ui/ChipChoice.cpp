@@ -117,8 +117,9 @@ void TChipChoice::MCUNameEditChange() {
         box->hide();
 
     RunSetup(FamilySetupFor(s.FamilyCode));
-    // A touch controller is chosen with nothing loaded: the window stops
-    // showing the file the commands now refuse.
+    // A choice that unloaded the file (a touch controller chosen, or left
+    // with its configuration loaded): the window stops showing the file the
+    // commands now refuse.
     if (fileLoaded && !ctx.TargetFileLoaded) w_.ShowNoTargetFile();
     // The user-signature boxes follow the chip chosen now, never an earlier one.
     if (views_.ShowUserSignature) views_.ShowUserSignature();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -244,57 +245,89 @@ TEST_F(TouchChoice, EveryFrameCarriesTheHeaderOfItsLoadOrTheCommandIsRefused) {
     }
 }
 
-// A touch choice that unloads the file, a code image or a touch
-// configuration, through the chip dialog or a project whose file is gone:
-// the window shows no file (the status panels as at start-up, an empty flash
-// view), F5 and F9 are refused with no frame, and a file loaded afterwards
-// shows and sends as usual.
+// A choice that unloads the file, through the chip dialog or a project whose
+// file is gone: a touch controller chosen after a code image or another
+// configuration, and a classic chip chosen after a touch configuration in
+// each form or a touch read-back. The window shows no file (the status panels
+// as at start-up, an empty flash view), F5 and F9 are refused with no frame,
+// and a file loaded afterwards shows and sends as usual.
 TEST_F(TouchChoice, AChoiceThatUnloadsTheFileShowsNoFile) {
-    for (const Edition edition : {Edition::English, Edition::Chinese}) {
-        program.reset();  // the ports are opened exclusively
-        StartProgram(edition);
-        const std::vector<std::string> atStart = Panels();
-        ASSERT_EQ(atStart.size(), 3u);
+    struct Target {
+        const char* chip;
+        std::string file;
+    };
+    struct Row {
+        Edition edition;
+        Target before;    // chosen and loaded first; an empty file: F12 reads the controller back
+        Target after;     // chosen then, and its file loaded at the end
+        bool byProject;   // after is chosen by a project whose file is gone
+    };
+    const std::string readBack;
+    const Target touch{"mXT640T", raw}, classic{"ATmega328P", hex};
+    std::vector<Row> rows;
+    for (const bool byProject : {false, true}) {
+        rows.push_back({Edition::English, {"ATmega328P", hex}, touch, byProject});
+        rows.push_back({Edition::English, {"mXT640T", xcfg}, touch, byProject});
+        for (const std::string& form : {xcfg, raw, bin, readBack})
+            rows.push_back({Edition::English, {"mXT640T", form}, classic, byProject});
+    }
+    rows.push_back({Edition::Chinese, {"mXT640T", bin}, classic, true});
+    rows.push_back({Edition::Chinese, {"ATmega328P", hex}, touch, false});
 
-        ChooseInDialog("mXT640T");
-        LoadFile(raw);
+    std::optional<Edition> started;
+    std::vector<std::string> atStart;
+    for (const Row& row : rows) {
+        const bool english = row.edition == Edition::English;
+        SCOPED_TRACE(std::string(english ? "English: " : "Chinese: ") + row.before.chip + " with " +
+                     (row.before.file.empty() ? std::string("a read-back") : row.before.file) + ", then " +
+                     row.after.chip + (row.byProject ? " by a project" : " by the chip dialog"));
+        if (started != row.edition) {
+            program.reset();  // the ports are opened exclusively
+            StartProgram(row.edition);
+            started = row.edition;
+            atStart = Panels();
+            ASSERT_EQ(atStart.size(), 3u);
+        }
+        // What the chip chosen after sends with its own file, and its project.
+        ChooseInDialog(row.after.chip);
+        LoadFile(row.after.file);
         const SentFrames afterLoad = Program();
         const std::vector<std::string> loaded = Panels();
         const std::string project = dir.filePath("unloaded.prj").toStdString();
         SaveProject(project);
 
-        struct Before {
-            const char* chip;
-            std::string file;
-        };
-        for (const Before& before : {Before{"ATmega328P", hex}, Before{"mXT640T", xcfg}})
-            for (const bool byProject : {false, true}) {
-                SCOPED_TRACE(std::string(edition == Edition::English ? "English: " : "Chinese: ") + before.chip +
-                             " with " + before.file + (byProject ? ", then a project" : ", then the chip dialog"));
-                ChooseInDialog(before.chip);
-                LoadFile(before.file);
-                ASSERT_NE(Panels(), atStart);
-                if (byProject) {
-                    const QString moved = QString::fromStdString(raw) + ".away";
-                    ASSERT_TRUE(QFile::rename(QString::fromStdString(raw), moved));
-                    dialogs.answers = {MsgResult::No};
-                    LoadProject(project);
-                    ASSERT_TRUE(QFile::rename(moved, QString::fromStdString(raw)));
-                } else {
-                    ChooseInDialog("mXT640T");
-                }
-                EXPECT_EQ(program->Context().TargetFileLoaded, 0);
-                EXPECT_EQ(Panels(), atStart);
-                EXPECT_EQ(W().HexViewer->model()->rowCount(), 0) << "the flash view";
-                EXPECT_EQ(Run(W().AutoProgram1), Refused()) << "F5";
-                EXPECT_EQ(Program(), Refused()) << "F9";
+        ChooseInDialog(row.before.chip);
+        if (row.before.file.empty()) {
+            // A read-back of a controller the units were programmed with.
+            LoadFile(raw);
+            ASSERT_GT(Program().frames, 0u);
+            ChooseInDialog(row.before.chip);  // nothing loaded now
+            ReadBack();  // the status bar keeps what it showed
+            ASSERT_EQ(program->Context().TargetFileLoaded, 1);
+        } else {
+            LoadFile(row.before.file);
+            ASSERT_NE(Panels(), atStart);
+        }
+        if (row.byProject) {
+            const QString file = QString::fromStdString(row.after.file);
+            ASSERT_TRUE(QFile::rename(file, file + ".away"));
+            dialogs.answers = {MsgResult::No};
+            LoadProject(project);
+            ASSERT_TRUE(QFile::rename(file + ".away", file));
+        } else {
+            ChooseInDialog(row.after.chip);
+        }
+        EXPECT_EQ(program->Context().TargetFileLoaded, 0);
+        EXPECT_EQ(Panels(), atStart);
+        EXPECT_EQ(W().HexViewer->model()->rowCount(), 0) << "the flash view";
+        EXPECT_EQ(Run(W().AutoProgram1), Refused()) << "F5";
+        EXPECT_EQ(Program(), Refused()) << "F9";
 
-                LoadFile(raw);
-                EXPECT_EQ(Panels(), loaded);
-                EXPECT_GT(W().HexViewer->model()->rowCount(), 0);
-                EXPECT_EQ(Program(), afterLoad);
-                if (HasFailure()) return;  // one case tells the story
-            }
+        LoadFile(row.after.file);
+        EXPECT_EQ(Panels(), loaded);
+        EXPECT_GT(W().HexViewer->model()->rowCount(), 0);
+        EXPECT_EQ(Program(), afterLoad);
+        if (HasFailure()) return;  // one case tells the story
     }
 }
 

@@ -185,6 +185,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     ctx_.EepromImage.fill(0xFF);
     std::fill_n(ctx_.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx_.TargetFileLoaded = 1;
+    ctx_.TouchImageLoaded = 0;
 
     host_.SetProductName(FileNameOf(path));
     host_.SetStatusPanel(2, path);
@@ -277,6 +278,7 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     log_.AddInfo("");
     std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
     ctx_.TargetFileLoaded = 1;
+    ctx_.TouchImageLoaded = 1;
     ctx_.FileChecksum = 0;
 
     log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
