@@ -260,6 +260,7 @@ bool ApplyChipChoice(DvtContext& ctx, int series, int listIndex, std::string_vie
     TChipParse& p = ctx.ChipParse;
 
     ResetChipDerivedSettings(ctx);
+    ResetChipConfiguration(ctx);
     s.OptionFlags = 0;
     s.ControlFlags = 0x80;
     s.LockByte = 0xFF;
@@ -303,7 +304,15 @@ bool SelectChipByName(DvtContext& ctx, std::string_view name, IChipHost* host) {
     return true;
 }
 
-ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx) { return {ctx.ChipSettings, ctx.ChipParse}; }
+void ResetChipConfiguration(DvtContext& ctx) {
+    std::fill_n(ctx.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
+    ctx.UserRowDirty = 0;
+    ctx.LockRegionBits.fill(0);
+}
+
+ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx) {
+    return {ctx.ChipSettings, ctx.ChipParse, ctx.UserRowImage, ctx.LockRegionBits, ctx.UserRowDirty};
+}
 
 void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap) {
     // Only what a choice writes: everything else may have moved on meanwhile
@@ -312,6 +321,9 @@ void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap) {
     ForEachField(kChipDerivedFields, restore);
     ForEachField(kChipChoiceFields, restore);
     ctx.ChipParse = snap.Parse;
+    ctx.UserRowImage = snap.UserRow;
+    ctx.LockRegionBits = snap.LockRegions;
+    ctx.UserRowDirty = snap.UserRowDirty;
 }
 
 }  // namespace dvt

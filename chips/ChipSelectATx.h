@@ -3,6 +3,7 @@
 // that the dialog's OK applies.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,9 +87,16 @@ void ResetChipDerivedSettings(DvtContext& ctx);
 // here; only a touch controller sends them (HeaderMemoryWordsOf,
 // UpdateEepromSums), and its set-up (SetupTouch) starts them afresh. Then
 // writes the identity, geometry, default fuses, poll times and flags into
-// ChipSettings.
+// ChipSettings. What the configuration dialogs set outside the record starts
+// afresh too (ResetChipConfiguration).
 // False, and nothing written, for a series number outside the table.
 bool ApplyChipChoice(DvtContext& ctx, int series, int listIndex, std::string_view name);
+
+// The configuration the dialogs keep outside the record, as at start-up: the
+// user row (all 0xFF, not to be written) and the lock regions (none locked).
+// A target file's user-row bytes count as configuration, like its fuse bytes:
+// a choice starts them from the chip's defaults as well.
+void ResetChipConfiguration(DvtContext& ctx);
 
 // Chooses a chip by its table name exactly as the dialog's OK does, then lays
 // out its memory map (ApplyChipMemoryLayout with the given host, which may be
@@ -100,6 +108,9 @@ bool SelectChipByName(DvtContext& ctx, std::string_view name, IChipHost* host = 
 struct ChipChoiceSnapshot {
     TChipSettings Settings;
     TChipParse Parse;
+    std::array<std::uint8_t, kUserRowImageSize> UserRow{};
+    std::array<std::uint8_t, kLockRegionBitsSize> LockRegions{};
+    std::uint8_t UserRowDirty = 0;
 };
 ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx);
 void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap);

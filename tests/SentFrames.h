@@ -1,8 +1,9 @@
 // What one command sent, as the units decode it: the frames they received,
 // the settings header of every frame that carries one (the poll times
 // cleared: they follow the chip chosen before on purpose), the data the
-// frames carried (image blocks and lines), and the boxes the command showed.
-// Two commands sent the same when these compare equal.
+// frames carried (image blocks and lines, the user row), the lock-region
+// bits, and the boxes the command showed. Two commands sent the same when
+// these compare equal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct SentFrames {
     std::size_t frames = 0;
     std::vector<std::array<std::uint8_t, 64>> headers;  // header bytes 8-71
     std::vector<std::vector<std::uint8_t>> data;         // of every frame that carries data
+    std::vector<std::array<std::uint8_t, 32>> lockRegions;  // of every frame that carries them
     std::vector<std::string> boxes;
     bool operator==(const SentFrames&) const = default;
 
@@ -31,6 +33,11 @@ struct SentFrames {
         ++frames;
         EXPECT_TRUE(p.Ok()) << unit::DecodeStatusName(p.Status);
         if (!p.Data.empty()) data.push_back(p.Data);
+        if (p.LockRegionBits) lockRegions.push_back(*p.LockRegionBits);
+        if (p.Download) {
+            data.emplace_back(p.Download->UserRow.begin(), p.Download->UserRow.end());
+            lockRegions.push_back(p.Download->LockRegionBits);
+        }
         const unit::Header* h = p.Settings ? &*p.Settings : p.Download ? &p.Download->Settings : nullptr;
         if (!h) return;
         headers.push_back(h->Raw);

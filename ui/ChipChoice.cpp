@@ -109,12 +109,16 @@ void TChipChoice::MCUNameEditChange() {
     w_.SpinEditSclkTim->setRange(50, 4000);
     w_.SpinEditSclkTim->setSingleStep(50);
     // The family's set-up and fuse-edit refresh show the fuse boxes it uses;
-    // none stays from the chip before.
+    // none stays from the chip before, and neither does its text: the option
+    // collection takes hidden edits too, so a value typed or set by another
+    // chip's dialog would reach this chip's fuses.
     for (QWidget* box : std::initializer_list<QWidget*>{w_.LabelLock, w_.EditLockB, w_.LabelFuseLo, w_.EditFuseLo,
                                                         w_.LabelFuseHI, w_.EditFuseHi, w_.LabelExtFuse,
                                                         w_.EditExtFuse, w_.LabelExtLock, w_.EditExtLock,
-                                                        w_.LabelFS5, w_.EditFS5})
+                                                        w_.LabelFS5, w_.EditFS5}) {
         box->hide();
+        if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->clear();
+    }
 
     RunSetup(FamilySetupFor(s.FamilyCode));
     // A choice that unloaded the file (a touch controller chosen, or left

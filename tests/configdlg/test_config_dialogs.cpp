@@ -33,6 +33,8 @@
 #include "NumberText.h"
 #include "RadioGroup.h"
 #include "chipchoice/ProgramFixture.h"
+#include "SentFrames.h"
+#include "UnitDecode.h"
 
 namespace dvt {
 namespace {
@@ -852,6 +854,89 @@ TEST_F(ConfigDialogs, EnterWithTheFocusOnLockAllConfirmsWithOk) {
     });
     EXPECT_EQ(S().FuseLow, 0xFE);
     EXPECT_EQ(S().FuseHigh, 0xFF);
+}
+
+// The configuration write as the unit on channel 1 receives it.
+class ConfigWriteCapture : public IComm {
+public:
+    std::vector<std::vector<std::uint8_t>> writes;
+    bool Open(const std::string&, std::string*) override { return true; }
+    void Close() override {}
+    bool Opened() const override { return true; }
+    void Write(std::span<const std::uint8_t> b) override { writes.emplace_back(b.begin(), b.end()); }
+    void TakeReceived() override {}
+};
+
+class ChoiceAfterDialogs : public LockRegionDialogs {
+protected:
+    SentFrames ConfigWrite() {
+        DvtContext& c = Ctx();
+        ConfigWriteCapture unit;
+        IComm* const port = c.Ch(1).Comm;
+        c.Ch(1).Comm = &unit;
+        c.Ch(1).Found = 1;
+        dialogs.shown.clear();
+        program->Commands().SpdBtnWrtConfigClick();
+        if (c.Ch(1).Busy) program->Engine().EndOperation(1, 1);
+        c.Ch(1).Found = 0;
+        c.Ch(1).Comm = port;
+        SentFrames sent;
+        for (const auto& b : dialogs.shown) sent.boxes.push_back(b.text);
+        for (const auto& frame : unit.writes) sent.Add(unit::DecodeFrame(frame));
+        return sent;
+    }
+    // A program started afresh that chooses the chip.
+    SentFrames FreshWrite(const std::string& chip) {
+        program.reset();
+        Start(Edition::English, false);
+        program->Answers().SetRandom([] { return std::uint8_t(0x5A); });  // two runs' packets compare
+        Choose(chip);
+        return ConfigWrite();
+    }
+    // Every value the chip's dialog sets moved and stored with OK; the SAM4S
+    // and SAM G5x grids lock every region.
+    void SetEverything(ConfigDialog d) {
+        if (program->LockRegionForm(d)) {
+            OpenGrid(d, [](TLockRegionDialog& f) {
+                f.BtnLockClick();
+                f.OkButton()->click();
+            });
+            return;
+        }
+        OpenAndDo([](TConfigDialog& f) {
+            ChangeEverything(f);
+            for (const CfgField& spec : f.Model().Table().fields)
+                if (spec.control == CfgControl::Edit)
+                    f.findChild<QLineEdit*>(QString::fromStdString(spec.name))->setText("0x5A");
+            f.OkButton()->click();
+            EXPECT_FALSE(f.isVisible()) << "OK stored the dialog";
+        });
+    }
+};
+
+// Whatever the configuration dialogs set (fuses, lock bits, the user row and
+// its erase flag, the lock regions), a chip choice starts it from the chosen
+// chip's defaults: the same chip chosen again and another chip send the
+// configuration write that a fresh program choosing them sends.
+TEST_F(ChoiceAfterDialogs, AChoiceStartsWhatTheDialogsSetFromTheChipsDefaults) {
+    const std::string other = "ATmega328P";
+    const SentFrames otherFresh = FreshWrite(other);
+    ASSERT_EQ(otherFresh.frames, 1u);
+    for (std::size_t k = 1; k < kConfigDialogCount; ++k) {
+        const ConfigDialog d = ConfigDialog(k);
+        const std::string chip = FirstChipOf(d);
+        ASSERT_FALSE(chip.empty()) << ConfigDialogClassName(d);
+        const SentFrames fresh = FreshWrite(chip);
+        for (const std::string& next : {chip, other}) {
+            SCOPED_TRACE(std::string(ConfigDialogClassName(d)) + ": " + chip + ", its dialog, then " + next);
+            Choose(chip);
+            SetEverything(d);
+            ASSERT_NE(ConfigWrite(), fresh) << "the dialog changed what is sent";
+            Choose(next);
+            EXPECT_EQ(ConfigWrite(), next == chip ? fresh : otherFresh);
+        }
+        if (HasFailure()) return;  // one dialog tells the story
+    }
 }
 
 TEST_F(ConfigDialogs, Sam4lLockAllThenCancelKeepsTheLockBytes) {

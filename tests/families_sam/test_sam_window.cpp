@@ -36,8 +36,9 @@ TEST_F(SamWindow, ChoosingEachSamFamilySwitchesTheWindowToTheSwdLayout) {
         {"ATSAMD51x19Axx", false, "Load User Page Data from File", 32, "39 92 9A FE 80 FF EC AE"},
         {"ATSAMC21J18", true, nullptr, 4, "FF 88 A0 B2 BB F8 FF FF"},
         {"ATSAML22J18A", true, nullptr, 16, "47 9A 00 A0 9B 02 FF FF"},
-        {"ATSAM4S16CA-xxx", true, "Load User Page Data from File", 32, "47 FF FF FF FF FF FF FF"},
-        {"ATSAMG55J19A-MU", true, "Load User Page Data from File", 32, "47 FF FF FF FF FF FF FF"},
+        // Nothing of the SAM L22's row before: a choice starts the user row afresh.
+        {"ATSAM4S16CA-xxx", true, "Load User Page Data from File", 32, "FF FF FF FF FF FF FF FF"},
+        {"ATSAMG55J19A-MU", true, "Load User Page Data from File", 32, "FF FF FF FF FF FF FF FF"},
     };
     for (Edition edition : {Edition::Chinese, Edition::English}) {
         Start(edition, false);

@@ -111,6 +111,7 @@ protected:
         num("ControlFlags", s.ControlFlags);
         num("Fuse6", s.Fuse6);
         num("Fuse7", s.Fuse7);
+        num("Fuse8", s.Fuse8);
         num("FlashBase", s.FlashBase);
         num("FlashEnd", s.FlashEnd);
         num("EepromEnd", s.EepromEnd);
@@ -324,28 +325,68 @@ TEST_F(ProjectCommands, LoadingTheSameChipAgainRestoresTheChangedSetUp) {
     EXPECT_EQ(Take(), saved);
 }
 
+// A UPDI chip's configuration bytes, its boot byte (Fuse8, on line 26) among
+// them, come back from its project; a project saved before line 26 held the
+// boot byte (a "0" there) loads as it always did, with boot byte 0. Other
+// chips write 0 on line 26 and keep the Fuse8 their choice gives.
 TEST_F(ProjectCommands, UpdiChipKeepsTheStoredConfigurationBytes) {
-    Choose("ATtiny1614x");
-    LoadTarget(target);
-    TChipSettings& s = S();
-    s.LockByte = 0x5C;
-    s.FuseHigh = 0x11;
-    s.FuseLow = 0x22;
-    s.FuseExt = 0x33;
-    s.Fuse5 = 0x44;
-    s.Fuse6 = 0x66;
-    s.Fuse7 = 0x77;
-    ASSERT_TRUE(program->Options().CollectProgOptions());
-    Save(Path("u.prj"));
-    const Snapshot saved = Take();
+    const auto line26 = [](const std::string& text) {
+        std::size_t at = 0;
+        for (int n = 1; n < 26; ++n) at = text.find("\r\n", at) + 2;
+        return std::pair{at, text.find("\r\n", at) - at};
+    };
+    for (const char* chip : {"ATtiny1614x", "ATmega4809", "AVR128DA48"}) {
+        SCOPED_TRACE(chip);
+        Fresh();
+        Choose(chip);
+        LoadTarget(target);
+        TChipSettings& s = S();
+        s.LockByte = 0x5C;
+        s.FuseHigh = 0x11;
+        s.FuseLow = 0x22;
+        s.FuseExt = 0x33;
+        s.Fuse5 = 0x44;
+        s.Fuse6 = 0x66;
+        s.Fuse7 = 0x77;
+        s.Fuse8 = 0x40;
+        ASSERT_TRUE(program->Options().CollectProgOptions());
+        Save(Path("u.prj"));
+        const Snapshot saved = Take();
+        std::string text = ReadFile(Path("u.prj"));
+        const auto [at, size] = line26(text);
+        EXPECT_EQ(text.substr(at, size), "64");
 
+        Fresh();
+        Choose("ATmega328P");
+        Load(Path("u.prj"));
+        const Snapshot loaded = Take();
+        for (const char* field : {"LockByte", "FuseHigh", "FuseLow", "FuseExt", "Fuse5", "Fuse6", "Fuse7", "Fuse8",
+                                  "ChipName", "FamilyCode", "TargetPath"})
+            EXPECT_EQ(loaded.at(field), saved.at(field)) << field;
+        ASSERT_TRUE(program->Options().CollectProgOptions());
+        EXPECT_EQ(S().Fuse8, 0x40);
+
+        // The same file as an older program saved it.
+        text.replace(at, size, "0");
+        WriteFile(Path("old.prj"), text);
+        Fresh();
+        Load(Path("old.prj"));
+        EXPECT_EQ(S().Fuse8, 0);
+        EXPECT_EQ(Take().at("Fuse7"), saved.at("Fuse7"));
+    }
+
+    // ATmega16 counts four calibration bytes in Fuse8.
     Fresh();
-    Choose("ATmega328P");
-    Load(Path("u.prj"));
-    const Snapshot loaded = Take();
-    for (const char* field : {"LockByte", "FuseHigh", "FuseLow", "FuseExt", "Fuse5", "Fuse6", "Fuse7", "ChipName",
-                              "FamilyCode", "TargetPath"})
-        EXPECT_EQ(loaded.at(field), saved.at(field)) << field;
+    Choose("ATmega16");
+    ASSERT_EQ(S().Fuse8, 4);
+    LoadTarget(target);
+    Save(Path("m.prj"));
+    const std::string text = ReadFile(Path("m.prj"));
+    const auto [at, size] = line26(text);
+    EXPECT_EQ(text.substr(at, size), "0");
+    Fresh();
+    Load(Path("m.prj"));
+    EXPECT_EQ(S().Fuse8, 4);
 }
 
 std::string XmegaFile(const char* eol, const std::string& target) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ChipSelectATx.h"
+#include "FamilyDispatch.h"
 #include "TextCut.h"
 #include "FormatText.h"
 #include "NumberText.h"
@@ -43,7 +44,8 @@ void VisitLayout(V& v) {
     v.Number(&R::ControlFlags);
     v.Number(&R::Fuse6);
     v.Number(&R::Fuse7);  // 25
-    for (int i = 0; i < 6; ++i) v.Placeholder();
+    v.Number(&R::Fuse8);  // 26
+    for (int i = 0; i < 5; ++i) v.Placeholder();
     v.Check(&R::EnAutoProg);  // 32
     v.Number(&R::SpEditInTim);
     v.Number(&R::SpEditOfTim);
@@ -217,6 +219,7 @@ void TakeProjectSettings(const TChipSettings& s, TProjectRecord& r) {
     auto take = [&](auto rm, auto sm) { r.*rm = s.*sm; };
     ForEachIdentityField(take);
     ForEachConfigurationField(take);
+    r.Fuse8 = IsUpdiFamily(s.FamilyCode) ? s.Fuse8 : 0;
 }
 
 void StoreProjectIdentity(const TProjectRecord& r, TChipSettings& s) {
@@ -225,6 +228,8 @@ void StoreProjectIdentity(const TProjectRecord& r, TChipSettings& s) {
 
 void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s) {
     ForEachConfigurationField([&](auto rm, auto sm) { s.*sm = r.*rm; });
+    // Elsewhere Fuse8 counts the chip's calibration bytes: the chip gives it.
+    if (IsUpdiFamily(s.FamilyCode)) s.Fuse8 = r.Fuse8;
 }
 
 std::string WriteProjectFile(const TProjectRecord& r) {

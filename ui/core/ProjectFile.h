@@ -46,6 +46,9 @@ struct TProjectRecord {
     std::uint8_t ControlFlags = 0;
     std::uint8_t Fuse6 = 0;
     std::uint8_t Fuse7 = 0;
+    // Line 26, a placeholder "0" in older files: a UPDI chip's boot byte.
+    // Other chips write 0 there and take their Fuse8 from the chip choice.
+    std::uint8_t Fuse8 = 0;
 
     // Option controls
     bool EnAutoProg = false;
