@@ -91,6 +91,10 @@ TEST_F(ChipDialog, OkAppliesATypedNameAtTheListPosition) {
 TEST_F(ChipDialog, CancelAfterADoubleClickRestoresTheChipOfBefore) {
     ASSERT_TRUE(SelectChipByName(*ctx, "ATmega128(L)"));
     const TChipSettings before = ctx->ChipSettings;
+    // What the configuration dialogs set for it, which a choice starts afresh.
+    ctx->UserRowImage[5] = 0x12;
+    ctx->UserRowDirty = 1;
+    ctx->LockRegionBits[3] = 0x80;
 
     TCHipSelectForm f(*ctx);
     f.show();
@@ -99,6 +103,8 @@ TEST_F(ChipDialog, CancelAfterADoubleClickRestoresTheChipOfBefore) {
     EXPECT_TRUE(f.isVisible()) << "a double click applies without closing";
     EXPECT_EQ(ctx->ChipSettings.FamilyCode, famSam4S);
     EXPECT_EQ(ctx->ChipSettings.FlashSize, 2048);
+    EXPECT_EQ(ctx->UserRowImage[5], 0xFF);
+    EXPECT_EQ(ctx->LockRegionBits[3], 0);
 
     f.BitBtnCancel->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
@@ -116,6 +122,9 @@ TEST_F(ChipDialog, CancelAfterADoubleClickRestoresTheChipOfBefore) {
     // The parse results too: a typed name that no rule matches falls back to
     // the chip the units were set up for, not to the declined one.
     EXPECT_EQ(ctx->ChipParse.ParsedFlashSize, 128);
+    EXPECT_EQ(ctx->UserRowImage[5], 0x12);
+    EXPECT_EQ(ctx->UserRowDirty, 1);
+    EXPECT_EQ(ctx->LockRegionBits[3], 0x80);
 }
 
 TEST_F(ChipDialog, CancelWithoutAChoiceLeavesTheSettingsAlone) {
