@@ -500,6 +500,9 @@ void TAnswerMachine::StoreReadEeprom() {
     const TChipSettings& s = ctx_.ChipSettings;
     // The end of a flash read-back too: its blocks go in with the EEPROM.
     if (c.State == csReadFlash) CommitReadFlash();
+    // The chip's EEPROM replaces the whole image: past the range read it is
+    // erased, as after a file, so nothing of an earlier file goes with it.
+    ctx_.EepromImage.fill(0xFF);
     std::memcpy(ctx_.EepromImage.data(), c.RxPacket.data() + kDataPos, EepromCount(s));
     LogKey(1, "ReadEEPdatasucc");
     engine_.EndOperation(1, 0);

@@ -649,6 +649,7 @@ static_assert(kKeys.size() == kMessageTextCount);
 
 constexpr auto kOwnKeys = std::to_array<std::string_view>({
     "cstSnStepTooLarge",  // a download refused for its serial-number step: the step text, the units found
+    "cstNoEepromNothingSaved",  // "Save EEP Data" on a chip without EEPROM: the chip's name
 });
 
 }  // namespace

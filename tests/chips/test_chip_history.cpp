@@ -30,6 +30,7 @@
 #include "XmtTouchSett.h"
 #include "UnitDecode.h"
 #include "commands/CommandRig.h"
+#include "readers/ReaderFixtures.h"
 #include "touch/TouchKit.h"
 
 namespace dvt {
@@ -63,7 +64,8 @@ const std::string& FlashOnlyFile() {
     return path;
 }
 
-// A touch configuration file of this test, written once under `name`.
+// A file of this test (a touch configuration, an EEPROM or user-row file),
+// written under `name`.
 std::string TouchFile(const std::string& name, const std::string& text) {
     const auto p = std::filesystem::temp_directory_path() /
                    FormatText("dvt_chip_history_%d_%s", {int(::getpid()), name});
@@ -123,7 +125,9 @@ public:
         r.dialogs.shown.clear();
         (r.commands.*command)();
         for (int k = 0; ctx_.Ch(1).Busy && k < 1000; ++k) {
-            if (r.Last(1).Command != 0x9B) testing_fakes::ServeOne(r, 1);
+            const std::uint8_t asked = r.Last(1).Command;
+            if (asked == 0x9D && !chipEeprom_.empty()) r.Reply(1, chipEeprom_);
+            else if (asked != 0x9B) testing_fakes::ServeOne(r, 1);
             else if (chipBlock_.empty()) r.Status(1, 0x45);
             else r.Reply(1, chipBlock_);
         }
@@ -142,6 +146,29 @@ public:
         chipBlock_.clear();
         return sent;
     }
+    // "Read EEP Data" on channel 1, whose chip's EEPROM holds `eeprom`.
+    SentFrames ReadEeprom(const touch_kit::Bytes& eeprom) {
+        chipEeprom_ = eeprom;
+        SentFrames sent = Run(&TCommands::ReadEEPData1Click);
+        chipEeprom_.clear();
+        return sent;
+    }
+    // The EEPROM and user-signature file commands, and "Save EEP Data" into
+    // `path`, for the chip chosen now.
+    void LoadEeprom(const std::string& path) {
+        dialogs_.fileNames = {path};
+        files_.LoadEEPDataFile1Click();
+    }
+    void LoadUserSignature(const std::string& path) {
+        dialogs_.fileNames = {path};
+        files_.LoadUserSigFile1Click();
+    }
+    void SaveEeprom(const std::string& path) {
+        dialogs_.fileNames = {path};
+        files_.SaveEEPDatatoFile1Click();
+    }
+    // "Enable Writing EEP Data": programming sends the EEPROM after the flash.
+    void WriteEeprom() { ctx_.ChipSettings.WriteEeprom = 1; }
     const std::string& LastLogLine() const { return rig_.log.lines.back(); }
 
     const DvtContext& Context() const { return ctx_; }
@@ -195,6 +222,7 @@ private:
     }
 
     touch_kit::Bytes chipBlock_;  // what a read-back request is answered with (empty: a failure)
+    touch_kit::Bytes chipEeprom_;  // what an EEPROM read is answered with (empty: the EEPROM image)
     testing_fakes::CommandRig rig_{1};
     DvtContext& ctx_ = rig_.ctx;
     FamilyHandlerSet handlers_;
@@ -589,6 +617,121 @@ TEST(ChipHistory, ATouchReadBackHoldsNothingOfAnEarlierFile) {
         EXPECT_EQ(BuildRawConfigText(w.Context()).Text, exported);
         EXPECT_EQ(w.Program(), want);
     }
+}
+
+// ---- the EEPROM image and the user row hold one source ----
+
+using readers_test::FileForm;
+
+touch_kit::Bytes ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return touch_kit::Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string FormPath(const char* what, FileForm form, std::uint32_t address, const touch_kit::Bytes& data) {
+    return TouchFile(FormatText("%s_%d.%s", {what, data.size(), readers_test::FormExtension(form)}),
+                     readers_test::FormFile(form, address, data));
+}
+
+bool ErasedFrom(const std::vector<std::uint8_t>& bytes, std::size_t from) {
+    return std::all_of(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(),
+                       [](std::uint8_t b) { return b == 0xFF; });
+}
+
+// An EEPROM or user-signature file loaded after a larger one sends what it
+// sends when loaded alone, whatever the forms of the two: the EEPROM frame of
+// programming and the user row of its write carry the file's bytes and 0xFF
+// past them, and the EEPROM save writes the same bytes, which load back to
+// the same frames.
+TEST(ChipHistory, AnEepromOrUserRowFileSendsWhatItSendsAlone) {
+    struct Row {
+        const char* chip;
+        bool eeprom;  // else the user row
+        std::uint32_t address;
+        std::size_t earlier, later;
+    };
+    const Row rows[] = {{"ATmega328P", true, 0, 1024, 256},
+                        {"ATmega2560", true, 0, 4096, 1024},
+                        {"ATSAMD21J18A", false, 0x804000, 256, 32},
+                        {"ATtiny1614x", false, 0x1300, 32, 8}};
+    for (const Row& row : rows)
+        for (const FileForm first : readers_test::kFileForms)
+            for (const FileForm second : readers_test::kFileForms) {
+                const std::string earlier = FormPath("earlier", first, row.address, readers_test::Pattern(row.earlier, 1));
+                const touch_kit::Bytes bytes = readers_test::Pattern(row.later, 2);
+                const std::string later = FormPath("later", second, row.address, bytes);
+                SCOPED_TRACE(std::string(row.chip) + ": " + earlier + ", then " + later);
+                const auto send = [&](Window& w) {
+                    if (!row.eeprom) return w.Run(&TCommands::WriteUserSignature1Click);
+                    w.WriteEeprom();
+                    return w.Program();
+                };
+                const auto load = [&](Window& w, const std::string& path) {
+                    if (row.eeprom) w.LoadEeprom(path);
+                    else w.LoadUserSignature(path);
+                };
+                Window w, alone;
+                w.Choose(row.chip, true);
+                alone.Choose(row.chip, true);
+                load(w, earlier);
+                load(w, later);
+                load(alone, later);
+                const SentFrames sent = send(w);
+                ASSERT_FALSE(sent.data.empty());
+                const std::vector<std::uint8_t>& image = sent.data.back();
+                ASSERT_GE(image.size(), row.eeprom ? kEepromImageSize : kUserRowPayload);
+                EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin()));
+                EXPECT_TRUE(ErasedFrom(std::vector<std::uint8_t>(image.begin(), image.begin() + std::ptrdiff_t(
+                                           row.eeprom ? kEepromImageSize : kUserRowPayload)),
+                                       row.later))
+                    << "the earlier file's bytes went out";
+                EXPECT_EQ(sent, send(alone));
+                if (!row.eeprom) continue;
+
+                const std::string saved = TouchFile("saved.bin", ""), savedAlone = TouchFile("saved_alone.bin", "");
+                w.SaveEeprom(saved);
+                alone.SaveEeprom(savedAlone);
+                const touch_kit::Bytes file = ReadBytes(saved);
+                EXPECT_EQ(file.size(), std::size_t(w.Context().ChipSettings.EepromSize));
+                EXPECT_EQ(file, ReadBytes(savedAlone));
+                EXPECT_TRUE(ErasedFrom(file, row.later));
+                Window back;
+                back.Choose(row.chip, true);
+                back.LoadEeprom(saved);
+                EXPECT_EQ(send(back), sent) << "the saved file loaded back";
+                if (HasFailure()) return;  // one case tells the story
+            }
+}
+
+// "Read EEP Data" makes the EEPROM image the chip's alone: after a file
+// larger than the chip's EEPROM, a chip with a larger EEPROM sends and saves
+// 0xFF past the range read, as after the same read-back without the file.
+TEST(ChipHistory, AnEepromReadBackHoldsNothingOfAnEarlierFile) {
+    const touch_kit::Bytes chips[] = {touch_kit::Bytes(1024, 0xFF), readers_test::Pattern(1024, 5)};
+    for (const FileForm form : readers_test::kFileForms)
+        for (const touch_kit::Bytes& chip : chips) {
+            const std::string file = FormPath("eeprom", form, 0, readers_test::Pattern(4096, 3));
+            SCOPED_TRACE(file + (chip[0] == 0xFF ? ", an erased chip" : ", a chip with data"));
+            Window w, alone;
+            for (Window* x : {&w, &alone}) x->Choose("ATmega328P", true);
+            w.LoadEeprom(file);
+            for (Window* x : {&w, &alone}) {
+                ASSERT_EQ(x->ReadEeprom(chip).frames, 1u);
+                x->Choose("ATmega2560");
+                x->WriteEeprom();
+            }
+            const SentFrames sent = w.Program();
+            ASSERT_FALSE(sent.data.empty());
+            const std::vector<std::uint8_t>& image = sent.data.back();
+            ASSERT_EQ(image.size(), kEepromImageSize);
+            EXPECT_TRUE(std::equal(chip.begin(), chip.end(), image.begin()));
+            EXPECT_TRUE(ErasedFrom(image, chip.size())) << "the file's bytes went out past the range read";
+            EXPECT_EQ(sent, alone.Program());
+            const std::string saved = TouchFile("read.bin", "");
+            w.SaveEeprom(saved);
+            EXPECT_EQ(ReadBytes(saved), image);
+            if (HasFailure()) return;
+        }
 }
 
 // The faults as they showed: calibration bytes, a dialog's calibration page

@@ -162,6 +162,7 @@ TEST(ReadBack, FlashAndEepromBecomeTheLoadedTarget) {
     r.ctx.FileDigest.fill(0xAB);
     r.ctx.FileDigestText = "ABAB";
     r.ctx.FileChecksum = 0x1234;
+    r.ctx.EepromImage.fill(0x42);  // an earlier file's
     r.commands.ReadChipMemory1Click();
     Bytes chipFlash(8192), chipEep(512);
     for (std::size_t i = 0; i < chipFlash.size(); ++i) chipFlash[i] = std::uint8_t(i ^ 0x5A);
@@ -174,6 +175,8 @@ TEST(ReadBack, FlashAndEepromBecomeTheLoadedTarget) {
 
     EXPECT_TRUE(std::equal(chipFlash.begin(), chipFlash.end(), r.ctx.FlashImage.begin()));
     EXPECT_TRUE(std::equal(chipEep.begin(), chipEep.end(), r.ctx.EepromImage.begin()));
+    EXPECT_TRUE(std::all_of(r.ctx.EepromImage.begin() + 512, r.ctx.EepromImage.end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));  // erased past the chip's EEPROM
     EXPECT_EQ(r.ctx.TargetFileLoaded, 1);
     EXPECT_EQ(r.ctx.FileChecksum, 0);
     EXPECT_TRUE(r.ctx.FileDigestText.empty());

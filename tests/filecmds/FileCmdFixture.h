@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ChipInitSetts.h"
+#include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FileCommands.h"
 #include "FormatText.h"
@@ -76,6 +78,7 @@ inline void SetTexts(dvt::DvtContext& ctx) {
         {"cstSaveSta", "\" has been saved."},
         {"cstFailedToReadFile", "Failed to read the file!"},
         {"cstAllDataCheckSum", "All data checksum: 0x%0.4x"},
+        {"cstNoEepromNothingSaved", "The chip %s has no EEPROM: no EEPROM data file was written."},
     };
 }
 
@@ -107,6 +110,12 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     void Chip(const readers_test::ChipMap& m) { readers_test::ApplyChip(*ctx, m); }
+    // A chip of the table by name, with its memory layout, as a choice leaves it.
+    void ChooseChip(std::string_view name) {
+        ASSERT_TRUE(dvt::SelectChipByName(*ctx, name)) << name;
+        ctx->ChipSelected = 1;
+        dvt::ApplyChipMemoryLayout(*ctx, nullptr);
+    }
 
     std::string Write(const std::string& name, std::string_view content) {
         const std::string p = (dir / name).string();

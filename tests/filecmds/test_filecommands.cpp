@@ -389,24 +389,104 @@ TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {
 
 // ---- EEPROM files ----
 
-TEST_F(FileCmdTest, EepromHexAndSRecordFilesLoadAtTheirAddresses) {
-    Chip(readers_test::kMega328P);
-    ctx->ChipSettings.EepromSize = 1024;
-    ctx->FileChecksum = 1234;
-    ctx->EepromImage.fill(0xFF);
-    dlg.fileNames = {Write("e.hex", HexRecord(0, 0x10, {1, 2}) + "\n"),
-                     Write("e.s19", SRecord(1, 0x20, {3}) + "\n")};
-    cmds->LoadEEPDataFile1Click();
-    cmds->LoadEEPDataFile1Click();
-    EXPECT_EQ(ctx->EepromImage[0x10], 1);
-    EXPECT_EQ(ctx->EepromImage[0x11], 2);
-    EXPECT_EQ(ctx->EepromImage[0x20], 3);
-    EXPECT_EQ(ctx->FileChecksum, 1234);  // the target file's results stay
-    EXPECT_EQ(ctx->ChipSettings.EepromSum, std::uint16_t(6 + (1024 - 3) * 0xFF));
-    EXPECT_EQ(host.eepromBoxes, true);
-    EXPECT_EQ(chipHost.enWrtEepChecked, true);
-    EXPECT_TRUE(Logged("Load EEPROM data file: " + (dir / "e.hex").string()));
+// An EEPROM file replaces the whole image, whatever was loaded before and in
+// whichever form: what it does not reach reads 0xFF, as after a target load.
+// A file that fails leaves the image so, and the log says why. The sums, the
+// boxes and the save follow the image, and the saved file loads back to it.
+struct EepromFileCase {
+    std::string name;
+    const char* chip;
+    std::string earlier, earlierText;  // file names: the extension picks the reader
+    std::string later, laterText;
+    Bytes want;  // the image from index 0 after the later file; 0xFF past it
+    std::vector<std::string> boxes = {};
+    std::vector<dvt::MsgResult> answers = {};
+    std::string logged = {};  // a line the later load logs
+};
+
+void PrintTo(const EepromFileCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes At(std::size_t index, const Bytes& data) {
+    Bytes b(index, 0xFF);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
 }
+
+std::vector<EepromFileCase> EepromFileCases() {
+    using readers_test::FileForm;
+    using readers_test::FormExtension;
+    using readers_test::FormFile;
+    using readers_test::Pattern;
+    std::vector<EepromFileCase> cases;
+    auto add = [&](const char* chip, FileForm first, std::size_t firstSize, FileForm second, std::size_t secondSize) {
+        cases.push_back({std::string(chip) + "_" + FormExtension(first) + std::to_string(firstSize) + "_then_" +
+                             FormExtension(second) + std::to_string(secondSize),
+                         chip, std::string("earlier.") + FormExtension(first),
+                         FormFile(first, 0, Pattern(firstSize, 1)), std::string("later.") + FormExtension(second),
+                         FormFile(second, 0, Pattern(secondSize, 2)), Pattern(secondSize, 2)});
+    };
+    for (FileForm f : readers_test::kFileForms) add("ATmega328P", f, 1024, f, 256);
+    add("ATmega2560", FileForm::SRecord, 4096, FileForm::Binary, 1024);
+    add("ATmega2560", FileForm::Binary, 4096, FileForm::Hex, 1024);
+    cases.push_back({"records_at_their_addresses", "ATmega328P", "e.hex", HexRecord(0, 0x10, {1, 2}) + "\n",
+                     "e.s19", SRecord(1, 0x20, {3}) + "\n", At(0x20, {3})});
+    cases.push_back({"a_bad_line_and_abort", "ATmega328P", "earlier.bin", FormFile(FileForm::Binary, 0, Pattern(1024, 1)),
+                     "later.hex", ":1000000001\n" + HexRecord(0, 0x40, {9}) + "\n", {}, {"Line 1 Data Error : 4."},
+                     {dvt::MsgResult::Abort}});
+    cases.push_back({"a_bad_line_and_ok", "ATmega328P", "earlier.bin", FormFile(FileForm::Binary, 0, Pattern(1024, 1)),
+                     "later.hex", ":1000000001\n" + HexRecord(0, 0x40, {9}) + "\n", At(0x40, {9}),
+                     {"Line 1 Data Error : 4."}});
+    cases.push_back({"an_extension_no_reader_takes", "ATmega328P", "earlier.bin",
+                     FormFile(FileForm::Binary, 0, Pattern(1024, 1)), "later.eep", HexRecord(0, 0, {1}) + "\n", {},
+                     {}, {}, "Failed to read the file!"});
+    return cases;
+}
+
+class EepromFiles : public FileCmdTest, public ::testing::WithParamInterface<EepromFileCase> {};
+
+TEST_P(EepromFiles, TheLastFileIsTheWholeImage) {
+    const EepromFileCase& c = GetParam();
+    ChooseChip(c.chip);
+    const std::size_t size = ctx->ChipSettings.EepromSize;
+    ASSERT_GT(size, 0u);
+    ctx->FileChecksum = 1234;
+    const std::string later = Write(c.later, c.laterText);
+    dlg.fileNames = {Write(c.earlier, c.earlierText), later};
+    cmds->LoadEEPDataFile1Click();
+    ASSERT_TRUE(dlg.shown.empty());
+    log.lines.clear();
+    dlg.answers = c.answers;
+    cmds->LoadEEPDataFile1Click();
+
+    Bytes image = c.want;
+    image.resize(dvt::kEepromImageSize, 0xFF);
+    EXPECT_EQ(Bytes(ctx->EepromImage.begin(), ctx->EepromImage.end()), image);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "Load EEPROM data file: " + later);
+    if (!c.logged.empty()) EXPECT_TRUE(Logged(c.logged));
+    EXPECT_EQ(ctx->FileChecksum, 1234);  // the target file's results stay
+
+    // The header's sums and the summary are the image's over the chip's range.
+    const std::uint16_t sum = std::uint16_t(std::accumulate(image.begin(), image.begin() + std::ptrdiff_t(size), 0u));
+    EXPECT_EQ(ctx->ChipSettings.EepromSum, sum);
+    EXPECT_EQ(ctx->ChipSettings.EepromCheckValue, dvt::CalcImageCheckValue(image, 0, std::uint32_t(size - 1)));
+    EXPECT_TRUE(Logged(dvt::FormatText("EEPROM data checksum: 0x%0.4x", {unsigned(sum)})));
+    const bool data = std::any_of(image.begin(), image.begin() + std::ptrdiff_t(size), [](auto b) { return b != 0xFF; });
+    EXPECT_EQ(host.eepromBoxes, data);
+    EXPECT_EQ(chipHost.enWrtEepChecked, data);
+
+    ctx->TargetFileLoaded = 1;
+    const std::string saved = (dir / "saved.bin").string();
+    dlg.fileNames = {saved, saved};
+    cmds->SaveEEPDatatoFile1Click();
+    EXPECT_EQ(Read(saved), Bytes(image.begin(), image.begin() + std::ptrdiff_t(size)));
+    cmds->LoadEEPDataFile1Click();
+    EXPECT_EQ(Bytes(ctx->EepromImage.begin(), ctx->EepromImage.end()), image) << "the saved file loaded back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EepromFiles, ::testing::ValuesIn(EepromFileCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(FileCmdTest, BinaryEepromFileStoresAtMostTheImage) {
     Chip(readers_test::kMega328P);
@@ -440,25 +520,37 @@ struct UserSigCase {
     const char* name;
     readers_test::ChipMap chip;
     std::string file;
-    std::vector<std::pair<std::size_t, std::uint8_t>> stored;
+    std::vector<std::pair<std::size_t, std::uint8_t>> stored;  // every other byte of the row reads 0xFF
     std::vector<std::string> boxes;
+    std::string logged = {};  // a line the load logs
 };
 
 void PrintTo(const UserSigCase& c, std::ostream* os) { *os << c.name; }
 
 class UserSignatureFiles : public FileCmdTest, public ::testing::WithParamInterface<UserSigCase> {};
 
+// A user-signature file replaces the whole row after a file that filled it:
+// nothing of the earlier file stays, also where this one does not reach or
+// fails.
 TEST_P(UserSignatureFiles, BytesLandInsideTheImageAtTheirOffsetFromTheBase) {
     const UserSigCase& c = GetParam();
     Chip(c.chip);
     ctx->ChipSettings.FlashPageSize = 64;
     ctx->ChipSettings.EepromPageSize = 32;
+    dlg.fileNames = {Write("earlier.bin", readers_test::Pattern(dvt::kUserRowUsed, 3))};
+    cmds->LoadUserSigFile1Click();
     ctx->FileAddrRelative = 1;  // left by the target file; must not move these records
     const auto config = ctx->ConfigData;
     dlg.fileNames = {Write(c.name, c.file)};
     cmds->LoadUserSigFile1Click();
-    for (const auto& [index, value] : c.stored) EXPECT_EQ(ctx->UserRowImage[index], value) << index;
+    Bytes want(dvt::kUserRowUsed, 0xFF);
+    for (const auto& [index, value] : c.stored) {
+        EXPECT_EQ(ctx->UserRowImage[index], value) << index;
+        if (index < want.size()) want[index] = value;
+    }
+    EXPECT_EQ(Bytes(ctx->UserRowImage.begin(), ctx->UserRowImage.begin() + dvt::kUserRowUsed), want);
     EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(log.lines, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
     EXPECT_EQ(ctx->ConfigData, config);
     EXPECT_EQ(ctx->FileAddrRelative, 1);
     EXPECT_TRUE(host.views.count(HexViewId::UserSignature));
@@ -471,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UserSigCase{"tiny.hex", readers_test::kTiny1614,
                     HexRecord(0, 0x1300, {1, 2, 3, 4}) + "\n" + HexRecord(0, 0x1300 + 4094, {5, 6, 7, 8}) + "\n",
-                    {{0, 1}, {3, 4}, {4094, 5}, {4095, 6}},
+                    {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4094, 5}, {4095, 6}},
                     {"Line 2 Data Error : 15."}},
         UserSigCase{"da.hex", readers_test::kAvr128DA, HexRecord(0, 0x1080, {9, 8}) + "\n", {{0, 9}, {1, 8}}, {}},
         UserSigCase{"sam4l.hex", kSam4L, HexLinear(0x80) + "\n" + HexRecord(0, 0x10, {7}) + "\n", {{0x10, 7}}, {}},
@@ -481,7 +573,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{2, 5}}, {}},
         UserSigCase{"samd21.s19", readers_test::kSamD21, SRecord(2, 0x804003, {4}) + "\n", {{3, 4}}, {}},
         UserSigCase{"tiny.s19", readers_test::kTiny1614, SRecord(1, 0x1301, {3}) + "\n", {{1, 3}}, {}},
-        UserSigCase{"mega.hex", readers_test::kMega328P, HexRecord(0, 0x20, {2}) + "\n", {{0x20, 2}}, {}}),
+        UserSigCase{"mega.hex", readers_test::kMega328P, HexRecord(0, 0x20, {2}) + "\n", {{0x20, 2}}, {}},
+        UserSigCase{"samd21.bin", readers_test::kSamD21, "\x01\x02\x03", {{0, 1}, {1, 2}, {2, 3}}, {}},
+        UserSigCase{"samd21.s28", readers_test::kSamD21, SRecord(2, 0x804003, {4}) + "\n", {}, {},
+                    "Failed to read the file!"},
+        UserSigCase{"samd21_bad.hex", readers_test::kSamD21, ":0100\n", {}, {"Line 1 Data Error : 4."}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -158,6 +158,7 @@ TEST_F(ProgramFiles, EveryNamedControlRunsItsCommand) {
     DvtContext& ctx = program->Context();
     ctx.ChipSelected = 1;
     ctx.TargetFileLoaded = 1;
+    ctx.ChipSettings.EepromSize = 1024;  // a chip with EEPROM data to save
     struct {
         QAction* action;
         std::size_t dialogs;  // file dialogs asked (all cancelled)

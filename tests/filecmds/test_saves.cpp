@@ -2,6 +2,8 @@
 // error box when a file cannot be written.
 #include "FileCmdFixture.h"
 
+#include "MessageTexts.h"
+
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/resource.h>
@@ -16,6 +18,7 @@ protected:
         for (std::size_t i = 0; i < dvt::kFlashImageSize; ++i) ctx->FlashImage[i] = std::uint8_t(i ^ (i >> 8));
         for (std::size_t i = 0; i < dvt::kEepromImageSize; ++i) ctx->EepromImage[i] = std::uint8_t(i * 3);
         for (std::size_t i = 0; i < dvt::kUserRowImageSize; ++i) ctx->UserRowImage[i] = std::uint8_t(i * 5);
+        ctx->ChipSettings.EepromSize = 1024;  // a chip with EEPROM
         ctx->TargetFileLoaded = 1;
     }
     Bytes Flash(std::size_t first, std::size_t count) const {
@@ -80,6 +83,37 @@ TEST_F(Saves, EepromSaveCoversItsRangeAndNeverPassesTheImage) {
     EXPECT_EQ(Read(a), Bytes(ctx->EepromImage.begin(), ctx->EepromImage.begin() + 256));
     EXPECT_EQ(Read(b), Bytes(ctx->EepromImage.begin(), ctx->EepromImage.end()));
     EXPECT_TRUE(dlg.shown.empty());
+}
+
+// A chip without EEPROM has no EEPROM data to save, whatever the image holds
+// from the chip before: no name is asked, no file is written, and the log
+// says so in the edition's language.
+TEST_F(Saves, AChipWithoutEepromWritesNoEepromFile) {
+    for (const char* edition : {"DravikT3x_EN.ini", "DravikT3x_CH.ini"})
+        for (const char* chip : {"ATtiny4", "24xx02", "ATSAMD21J18A"}) {
+            SCOPED_TRACE(std::string(chip) + " in " + edition);
+            dvt::LoadMessageTexts(*ctx, std::string(DVT_LANG_DIR) + "/" + edition);
+            ChooseChip("ATmega328P");
+            dlg.fileNames = {Write("e.bin", Bytes(1024, 0x42))};
+            cmds->LoadEEPDataFile1Click();
+            ChooseChip(chip);
+            ASSERT_EQ(ctx->ChipSettings.EepromSize, 0);
+            log.lines.clear();
+            dlg.fileTitles.clear();
+            const std::string out = (dir / "eeprom.bin").string();
+            dlg.fileNames = {out};
+            cmds->SaveEEPDatatoFile1Click();
+            EXPECT_FALSE(fs::exists(out));
+            EXPECT_TRUE(dlg.fileTitles.empty()) << "a name was asked";
+            EXPECT_TRUE(dlg.shown.empty());
+            const std::string& text = ctx->Msg("cstNoEepromNothingSaved");
+            EXPECT_EQ(log.lines, std::vector<std::string>{dvt::FormatText(text, {chip})});
+            EXPECT_NE(log.lines.at(0).find(chip), std::string::npos);
+            const bool ascii =
+                std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            EXPECT_EQ(ascii, edition == std::string("DravikT3x_EN.ini")) << text;
+            dlg.fileNames.clear();
+        }
 }
 
 TEST_F(Saves, UserSignatureSaveLengthByFamily) {

@@ -49,6 +49,8 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     {"cstProjectFileSaved", "s"},
     // a download refused for its serial-number step: the step text, the units found
     {"cstSnStepTooLarge", "si"},
+    // "Save EEP Data" on a chip without EEPROM: the chip's name
+    {"cstNoEepromNothingSaved", "s"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

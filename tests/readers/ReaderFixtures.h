@@ -151,6 +151,20 @@ inline std::string SRecFile(const std::vector<Chunk>& chunks, std::size_t perLin
     return out;
 }
 
+// The three forms an EEPROM or user-signature file comes in.
+enum class FileForm { Hex, SRecord, Binary };
+constexpr FileForm kFileForms[] = {FileForm::Hex, FileForm::SRecord, FileForm::Binary};
+
+inline const char* FormExtension(FileForm f) {
+    return f == FileForm::Hex ? "hex" : f == FileForm::SRecord ? "s19" : "bin";
+}
+// `data` at `address` in the form; a binary file holds the bytes alone.
+inline std::string FormFile(FileForm f, std::uint32_t address, const Bytes& data) {
+    if (f == FileForm::Hex) return HexFile({{address, data}});
+    if (f == FileForm::SRecord) return SRecFile({{address, data}});
+    return std::string(data.begin(), data.end());
+}
+
 struct Segment {
     std::uint32_t paddr;
     Bytes data;

@@ -337,27 +337,58 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
 
 // ---- EEPROM and user-signature files ----
 
+namespace {
+
+// The readers an EEPROM or user-signature file is read with, by its
+// upper-cased extension; S-records from `sRecords` on.
+std::optional<TargetReader> ImageFileReader(const std::string& path, std::string_view sRecords) {
+    const std::string ext = Upper(FileExtension(path));
+    if (ext.starts_with("HEX")) return TargetReader::Hex;
+    if (ext.starts_with("BIN")) return TargetReader::Binary;
+    if (ext.starts_with(sRecords)) return TargetReader::SRecord;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TFileCommands::ReplaceImageFromFile(const std::string& path, std::optional<TargetReader> reader,
+                                         std::span<std::uint8_t> image, std::size_t used, std::uint32_t offset,
+                                         RecordPlacement placement, const std::function<void()>& shown) {
+    // Nothing of an earlier file may be sent or saved with this one.
+    std::fill_n(image.begin(), std::min(used, image.size()), std::uint8_t(0xFF));
+    std::int32_t sum = 0, highest = 0, lowest = 0;
+    try {
+        RelativeAddressScope scope(ctx_);
+        if (!reader)
+            log_.AddInfo(ctx_.Msg("cstFailedToReadFile"));
+        else if (*reader == TargetReader::Hex)
+            LoadHexFile(ctx_, dialogs_, path, offset, image, sum, highest, lowest, placement);
+        else if (*reader == TargetReader::SRecord)
+            LoadSRecordFile(ctx_, dialogs_, path, offset, image, sum, highest, lowest, placement);
+        else
+            LoadBinaryFile(ctx_, dialogs_, path, image, highest, sum);
+    } catch (const FileIoError&) {
+        // The views and the EEPROM sums follow what the image holds now.
+        shown();
+        throw;
+    }
+    shown();
+}
+
 void TFileCommands::LoadEEPDataFile1Click() {
     Guarded([&] {
         if (!ChipChosen()) return;
         if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
         const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
         if (path.empty()) return;
+        RequireRegularFile(path);  // a file that cannot be opened changes nothing
         log_.AddInfo(FormatText(ctx_.Msg("cstLoadEEPDataFile"), {path}));
-        const std::string ext = Upper(FileExtension(path));
-        std::int32_t sum = 0, highest = 0, lowest = 0;
-        {
-            RelativeAddressScope scope(ctx_);
-            if (ext.starts_with("HEX"))
-                LoadHexFile(ctx_, dialogs_, path, 0, ctx_.EepromImage, sum, highest, lowest);
-            else if (ext.starts_with("BIN"))
-                LoadBinaryFile(ctx_, dialogs_, path, ctx_.EepromImage, highest, sum);
-            else if (ext.starts_with("S"))
-                LoadSRecordFile(ctx_, dialogs_, path, 0, ctx_.EepromImage, sum, highest, lowest);
-        }
-        views_.ShowEepSummary();
-        views_.ShowEepData();
-        if (ctx_.ChipSettings.EepromSize != 0) UpdateEepWriteCheck(ctx_, chipHost_);
+        ReplaceImageFromFile(path, ImageFileReader(path, "S"), ctx_.EepromImage, kEepromImageSize, 0,
+                             RecordPlacement::FlashRule, [&] {
+                                 views_.ShowEepSummary();
+                                 views_.ShowEepData();
+                                 if (ctx_.ChipSettings.EepromSize != 0) UpdateEepWriteCheck(ctx_, chipHost_);
+                             });
     });
 }
 
@@ -368,22 +399,11 @@ void TFileCommands::LoadUserSigFile1Click() {
         const std::uint32_t base = UserSignatureBase(ctx_.ChipSettings.FamilyCode);
         const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
         if (path.empty()) return;
-        const std::string ext = Upper(FileExtension(path));
-        std::int32_t sum = 0, highest = 0, lowest = 0;
-        {
-            // Records at or above the user row's address land at their offset
-            // from it; what lies beyond the image is reported per line.
-            RelativeAddressScope scope(ctx_);
-            if (ext.starts_with("HEX"))
-                LoadHexFile(ctx_, dialogs_, path, base, ctx_.UserRowImage, sum, highest, lowest,
-                            RecordPlacement::Windowed);
-            else if (ext.starts_with("BIN"))
-                LoadBinaryFile(ctx_, dialogs_, path, ctx_.UserRowImage, highest, sum);
-            else if (ext.starts_with("S19"))
-                LoadSRecordFile(ctx_, dialogs_, path, base, ctx_.UserRowImage, sum, highest, lowest,
-                                RecordPlacement::Windowed);
-        }
-        views_.ShowUserSignature();
+        RequireRegularFile(path);
+        // Records at or above the user row's address land at their offset
+        // from it; what lies beyond the image is reported per line.
+        ReplaceImageFromFile(path, ImageFileReader(path, "S19"), ctx_.UserRowImage, kUserRowUsed, base,
+                             RecordPlacement::Windowed, [&] { views_.ShowUserSignature(); });
     });
 }
 
@@ -409,9 +429,14 @@ void TFileCommands::FileSaveBtnClick() {
 void TFileCommands::SaveEEPDatatoFile1Click() {
     Guarded([&] {
         if (!ctx_.TargetFileLoaded) return;
+        const TChipSettings& s = ctx_.ChipSettings;
+        if (s.EepromSize == 0) {
+            // The image may still hold another chip's data: none of it is this chip's.
+            log_.AddInfo(FormatText(ctx_.Msg("cstNoEepromNothingSaved"), {s.ChipName}));
+            return;
+        }
         const std::string path = dialogs_.SaveFileName(texts_.Save.Title, texts_.Save.Filter, texts_.Save.DefaultSuffix);
         if (path.empty()) return;
-        const TChipSettings& s = ctx_.ChipSettings;
         SaveBinaryFile(path, ctx_.EepromImage, 0, std::int64_t(s.EepromEnd) - std::int64_t(s.EepromBase));
     });
 }

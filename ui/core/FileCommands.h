@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "ChipHost.h"
+#include "DVxParsFileAT.h"
 #include "DefinDVT36.h"
 #include "FamilyDispatch.h"
 #include "Filesum.h"
@@ -144,6 +147,13 @@ private:
     };
 
     void ReadTargetFile(TargetReader reader, const std::string& path);
+    // An EEPROM or user-signature file replaces the first `used` bytes of its
+    // image: what the file does not reach reads as erased. No reader (an
+    // extension the command does not take) leaves them erased and logs why.
+    // `shown` refreshes what depends on the image, also when the read fails.
+    void ReplaceImageFromFile(const std::string& path, std::optional<TargetReader> reader,
+                              std::span<std::uint8_t> image, std::size_t used, std::uint32_t offset,
+                              RecordPlacement placement, const std::function<void()>& shown);
     void RefreshFuseEdits();
     struct DigestResult {
         int Code = 0;
