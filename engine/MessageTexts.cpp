@@ -649,6 +649,10 @@ static_assert(kKeys.size() == kMessageTextCount);
 
 constexpr auto kOwnKeys = std::to_array<std::string_view>({
     "cstSnStepTooLarge",  // a download refused for its serial-number step: the step text, the units found
+    "cstTouchFileShort",              // a touch .bin refused: its bytes, the bytes its table needs
+    "cstTouchObjectInInfoBlock",      // a touch .bin refused: type, address, the block's last address
+    "cstTouchObjectPastLastAddress",  // a touch .bin refused: type, the object's last byte
+    "cstTouchConfigPastBlock",        // a touch load warned: the last configuration address, the block's size
 });
 
 }  // namespace

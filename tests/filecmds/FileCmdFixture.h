@@ -76,6 +76,7 @@ inline void SetTexts(dvt::DvtContext& ctx) {
         {"cstSaveSta", "\" has been saved."},
         {"cstFailedToReadFile", "Failed to read the file!"},
         {"cstAllDataCheckSum", "All data checksum: 0x%0.4x"},
+        {"cstTouchFileShort", "The file holds %d bytes, fewer than the %d its information block and object table describe."},
     };
 }
 

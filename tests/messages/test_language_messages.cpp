@@ -49,6 +49,9 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     {"cstProjectFileSaved", "s"},
     // a download refused for its serial-number step: the step text, the units found
     {"cstSnStepTooLarge", "si"},
+    // a touch .bin refused, and a touch load whose configuration passes the block
+    {"cstTouchFileShort", "ii"}, {"cstTouchObjectInInfoBlock", "iii"}, {"cstTouchObjectPastLastAddress", "ii"},
+    {"cstTouchConfigPastBlock", "ii"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.
