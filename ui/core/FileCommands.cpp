@@ -14,8 +14,11 @@
 #include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "NumberText.h"
 #include "ParseELF.h"
 #include "RunGuard.h"
+#include "XmtParseRaw.h"
+#include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
 
 namespace dvt {
@@ -262,6 +265,19 @@ void TFileCommands::LoadTouchConfigFile() {
     const std::string path = dialogs_.OpenFileName(texts_.Touch.Title, kTouchConfigFilter, "xcfg");
     if (path.empty()) return;  // Cancel keeps the loaded image
     LoadTouchConfigFile(path);
+}
+
+void TFileCommands::UseTouchReaders(std::function<bool()> parseDetails) {
+    auto take = [this](const TouchFileResult& r) {
+        for (const std::string& line : r.Log) log_.AddInfoLine(line);
+        if (r.Result == TouchFileResult::Outcome::ConversionError)
+            dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
+        return r.Loaded();
+    };
+    routines_.ReadXcfgFile = [this, take, parseDetails = std::move(parseDetails)](const std::string& path) {
+        return take(ReadXcfgFile(ctx_, path, parseDetails && parseDetails()));
+    };
+    routines_.ReadRawConfigFile = [this, take](const std::string& path) { return take(ReadRawConfigFile(ctx_, path)); };
 }
 
 void TFileCommands::LoadTargetFile(const std::string& path) {
