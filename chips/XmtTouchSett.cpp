@@ -63,6 +63,39 @@ std::uint8_t TouchReportIdCount(std::uint8_t type) {
     }
 }
 
+TouchTableEntry TouchEntryAt(std::span<const std::uint8_t> image, std::uint32_t i) {
+    const std::uint8_t* e = &image[7 + 6 * i];
+    TouchTableEntry t;
+    t.Type = e[0];
+    t.Address = e[1] | std::uint32_t(e[2]) << 8;
+    t.Size = Count(e[3]);
+    t.Instances = Count(e[4]);
+    return t;
+}
+
+TouchConfigRange TouchConfigRangeOf(std::span<const std::uint8_t> image, std::uint32_t objectCount) {
+    TouchConfigRange r;
+    for (std::uint32_t i = 0; i < objectCount; ++i) {
+        const TouchTableEntry e = TouchEntryAt(image, i);
+        r.Start = i ? std::min(r.Start, e.Address) : e.Address;
+        r.End = i ? std::max(r.End, e.Last()) : e.Last();
+        r.Size += e.Bytes();
+    }
+    return r;
+}
+
+namespace {
+
+// The range into the record's 16-bit fields: an end past the controller's
+// last address stops there.
+void SetTouchConfigRange(TChipSettings& s, const TouchConfigRange& r) {
+    s.TouchConfigStart = std::uint16_t(r.Start);
+    s.TouchConfigEnd = std::uint16_t(std::min(r.End, kTouchLastAddress));
+    s.TouchConfigSize = std::uint16_t(r.Size);
+}
+
+}  // namespace
+
 Lines ParseTouchInfoBlock(DvtContext& ctx) {
     TChipSettings& s = ctx.ChipSettings;
     const auto image = Image(ctx);
@@ -74,14 +107,8 @@ Lines ParseTouchInfoBlock(DvtContext& ctx) {
     s.TouchMatrixY = image[5];
     s.TouchObjectCount = image[6];
     const std::uint32_t n = s.TouchObjectCount;
-
-    std::uint32_t size = 0;
-    for (std::uint32_t i = 0; i < n; ++i) size += Count(image[7 + 6 * i + 3]) * Count(image[7 + 6 * i + 4]);
-    // Without objects, bytes 8 and 9 are the CRC, not an address: the
-    // configuration would start right behind the CRC, and is empty.
-    s.TouchConfigStart = n ? std::uint16_t(image[8] | image[9] << 8) : std::uint16_t(10);
-    s.TouchConfigSize = std::uint16_t(size);
-    s.TouchConfigEnd = std::uint16_t(s.TouchConfigStart + s.TouchConfigSize - 1);
+    const TouchConfigRange range = TouchConfigRangeOf(image, n);
+    SetTouchConfigRange(s, range);
 
     s.TouchInfoCrc = Crc24Range(image, 0, 6 * n + 6);
     Lines out;
@@ -89,8 +116,7 @@ Lines ParseTouchInfoBlock(DvtContext& ctx) {
     const std::uint32_t at = 7 + 6 * n;
     const std::uint32_t stored = image[at] | image[at + 1] << 8 | image[at + 2] << 16;
     out.push_back(FormatText("> Read Data CRC_24 Sum  = 0x%0.8x.", {stored}));
-    // An empty configuration, or one whose 16-bit end wrapped, has no data.
-    s.TouchDataCrc = (n && size) ? Crc24Range(image, s.TouchConfigStart, s.TouchConfigEnd) : 0;
+    s.TouchDataCrc = range.Size ? Crc24Range(image, s.TouchConfigStart, s.TouchConfigEnd) : 0;
     out.push_back(FormatText("> Calculate Object Data CRC_24 Sum = 0x%0.8x.", {s.TouchDataCrc}));
     return out;
 }
@@ -102,24 +128,14 @@ Lines BuildTouchInfoBlock(DvtContext& ctx) {
     for (std::uint8_t b : {s.TouchFamilyId, s.TouchVariantId, s.TouchVersion, s.TouchBuild, s.TouchMatrixX,
                            s.TouchMatrixY, s.TouchObjectCount})
         PutImageByte(image, cursor, b);
-    std::uint32_t size = 0;
     for (std::size_t i = 1; i <= s.TouchEntryCount; ++i) {
         const TTouchObjectEntry& e = ctx.TouchObjects[i];
         for (std::uint8_t b : {e.ObjType, std::uint8_t(e.Address), std::uint8_t(e.Address >> 8), e.SizeMinus1,
                                e.InstMinus1, TouchReportIdCount(e.ObjType)})
             PutImageByte(image, cursor, b);
-        size += Count(e.SizeMinus1) * Count(e.InstMinus1);
     }
-    s.TouchConfigSize = std::uint16_t(size);
-    if (s.TouchEntryCount) {
-        const TTouchObjectEntry& last = ctx.TouchObjects[s.TouchEntryCount];
-        s.TouchConfigStart = ctx.TouchObjects[1].Address;
-        s.TouchConfigEnd =
-            std::uint16_t(last.Address + Count(last.SizeMinus1) * Count(last.InstMinus1) - 1);
-    } else {
-        s.TouchConfigStart = 10;
-        s.TouchConfigEnd = 9;
-    }
+    // The table just written gives the range, as it does for a .bin.
+    SetTouchConfigRange(s, TouchConfigRangeOf(image, s.TouchEntryCount));
     for (int k = 0; k < 3; ++k) PutImageByte(image, cursor, std::uint8_t(s.TouchInfoCrc >> (8 * k)));
     return ShowTouchVersionInfo(s);
 }
@@ -172,6 +188,9 @@ void CopyTouchIdentityToHeader(TChipSettings& s) {
 
 Lines TakeTouchImage(DvtContext& ctx, TouchImageSource source) {
     TChipSettings& s = ctx.ChipSettings;
+    // A unit never receives what lies past the block: the sums and the data
+    // CRC count 0 there, as they do for the same image read back.
+    std::fill(ctx.FlashImage.begin() + std::ptrdiff_t(kTouchImageBytes), ctx.FlashImage.end(), std::uint8_t(0));
     Lines out;
     if (source != TouchImageSource::ConfigFile) out = ParseTouchInfoBlock(ctx);
     if (source == TouchImageSource::RawImage) s.TouchConfigCrc = 0;
@@ -180,7 +199,44 @@ Lines TakeTouchImage(DvtContext& ctx, TouchImageSource source) {
     const std::uint32_t bytes = std::min<std::uint32_t>(s.FlashBytes(), std::uint32_t(ctx.FlashImage.size()));
     s.FlashCheckValue = bytes ? CalcImageCheckValue(ctx.FlashImage, 0, bytes - 1) : 0;
     s.FlashSum = bytes ? std::uint16_t(CalcImageByteSum(ctx.FlashImage, 0, bytes - 1)) : 0;
+    if (std::string overrun = TouchBlockOverrunLine(ctx); !overrun.empty()) out.push_back(std::move(overrun));
     return out;
+}
+
+std::string TouchBlockOverrunLine(const DvtContext& ctx) {
+    const std::uint32_t end = ctx.ChipSettings.TouchConfigEnd;
+    if (end < kTouchImageBytes) return {};
+    return FormatText(ctx.Msg("cstTouchConfigPastBlock"), {end, unsigned(kTouchImageBytes)});
+}
+
+TouchFileResult CheckTouchImageFile(const DvtContext& ctx, std::uint64_t fileBytes) {
+    const auto image = Image(ctx);
+    const std::uint32_t n = image[6];
+    const std::uint32_t blockEnd = 6 * n + 9;  // the information block: 0 .. 6n + 9
+    const TouchConfigRange range = TouchConfigRangeOf(image, n);
+    TouchFileResult r;
+    auto refuse = [&](const std::string& why) {
+        r.Result = TouchFileResult::Outcome::FormatError;
+        r.Log.emplace_back(kTouchFormatErrorLine);
+        r.Log.push_back("    " + why);
+        return r;
+    };
+    const std::uint64_t needed =
+        std::min<std::uint64_t>(std::max<std::uint64_t>(blockEnd, range.End) + 1, kTouchImageBytes);
+    auto shortFile = [&] {
+        return refuse(FormatText(ctx.Msg("cstTouchFileShort"), {(unsigned long long)fileBytes, needed}));
+    };
+    // A table the file cuts off holds the zeros of the cleared image.
+    if (fileBytes <= blockEnd) return shortFile();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const TouchTableEntry e = TouchEntryAt(image, i);
+        if (e.Address <= blockEnd)
+            return refuse(FormatText(ctx.Msg("cstTouchObjectInInfoBlock"), {e.Type, e.Address, blockEnd}));
+        if (e.Last() > kTouchLastAddress)
+            return refuse(FormatText(ctx.Msg("cstTouchObjectPastLastAddress"), {e.Type, e.Last()}));
+    }
+    if (fileBytes < needed) return shortFile();
+    return r;
 }
 
 Lines ShowTouchVersionInfo(TChipSettings& s) {
@@ -230,19 +286,18 @@ RawConfigText BuildRawConfigText(const DvtContext& ctx) {
                      s.TouchMatrixY, s.TouchObjectCount});
     t += FormatText("%0.6x\n", {s.TouchInfoCrc});
     t += FormatText("%0.6x\n", {s.TouchConfigCrc});
-    std::uint32_t cursor = s.TouchConfigStart;
     for (std::uint32_t i = 0; i < s.TouchObjectCount; ++i) {
-        const std::uint8_t* e = &image[7 + 6 * i];
-        const std::uint32_t size = Count(e[3]), instances = Count(e[4]);
-        for (std::uint32_t k = 0; k < instances; ++k) {
-            if (cursor + size - 1 > kTouchLastAddress) {
+        const TouchTableEntry e = TouchEntryAt(image, i);
+        for (std::uint32_t k = 0; k < e.Instances; ++k) {
+            std::uint32_t cursor = e.Address + k * e.Size;
+            if (cursor + e.Size - 1 > kTouchLastAddress) {
                 r.Log.push_back(FormatText(
                     "> RdCfg.raw ends before object T%d instance %d: its data would pass address 0xFFFF.",
-                    {e[0], k}));
+                    {e.Type, k}));
                 return r;
             }
-            t += FormatText("%0.4x %0.4x %0.4x", {e[0], k, size});
-            for (std::uint32_t j = 0; j < size; ++j) t += FormatText(" %0.2x", {GetImageByte(image, cursor)});
+            t += FormatText("%0.4x %0.4x %0.4x", {e.Type, k, e.Size});
+            for (std::uint32_t j = 0; j < e.Size; ++j) t += FormatText(" %0.2x", {GetImageByte(image, cursor)});
             t += '\n';
         }
     }

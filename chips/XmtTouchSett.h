@@ -38,11 +38,34 @@ std::uint8_t GetImageByte(std::span<const std::uint8_t> image, std::uint32_t& cu
 // Report IDs per instance that an information-block entry carries for a type.
 std::uint8_t TouchReportIdCount(std::uint8_t objectType);
 
+// Entry i (from 0) of the object table the image holds.
+struct TouchTableEntry {
+    std::uint8_t Type = 0;
+    std::uint32_t Address = 0;             // instance 0
+    std::uint32_t Size = 1, Instances = 1;  // 1..256 each
+    std::uint32_t Bytes() const { return Size * Instances; }
+    // The last byte the object covers; it may lie past address 0xFFFF.
+    std::uint32_t Last() const { return Address + Bytes() - 1; }
+};
+TouchTableEntry TouchEntryAt(std::span<const std::uint8_t> image, std::uint32_t i);
+
+// The configuration an object table describes: from the lowest address an
+// object starts at to the highest byte any object covers, whatever the gaps
+// between the objects and their order. Without objects it is empty behind
+// the information block: 10 .. 9.
+struct TouchConfigRange {
+    std::uint32_t Start = 10, End = 9;  // End may lie past 0xFFFF
+    std::uint32_t Size = 0;             // the objects' bytes added up
+};
+TouchConfigRange TouchConfigRangeOf(std::span<const std::uint8_t> image, std::uint32_t objectCount);
+
 // Reads the information block of the image into the settings, derives the
-// configuration range and computes the information-block and data CRCs.
+// configuration range (TouchConfigRangeOf) and computes the information-block
+// and data CRCs.
 Lines ParseTouchInfoBlock(DvtContext& ctx);
 // Writes the information block from the settings and TouchObjects (both
-// readers end with it) and returns the version report.
+// readers end with it), derives the range from it as ParseTouchInfoBlock
+// does, and returns the version report.
 Lines BuildTouchInfoBlock(DvtContext& ctx);
 // Page size, flash size and chip index from the configuration range.
 void SetTouchSizesFromConfig(TChipSettings& s);
@@ -62,19 +85,25 @@ enum class TouchImageSource {
     ReadBack,    // channel 1 read the controller
 };
 // The one step after every touch load and read-back: the record describes
-// the image just taken, whatever was loaded before. An image (.bin or a
-// read-back) gives its information block to the record; then the identity,
-// the information CRC, the last configuration address (FlashPageSize), the
-// sizes and the chip index go into the fields the units receive, and the
-// image sums are taken over the sized range. A .bin carries no configuration
-// CRC, so it sends 0; a read-back keeps the last file's. Returns the lines
-// the information block's parse logs.
+// the image just taken, whatever was loaded before. The image holds nothing
+// past the block a unit receives (0 there, as after a read-back). An image
+// (.bin or a read-back) gives its information block to the record; then the
+// identity, the information CRC, the last configuration address
+// (FlashPageSize), the sizes and the chip index go into the fields the units
+// receive, and the image sums are taken over the sized range. A .bin carries
+// no configuration CRC, so it sends 0; a read-back keeps the last file's.
+// Returns the lines the information block's parse logs, and the line of
+// TouchBlockOverrunLine.
 Lines TakeTouchImage(DvtContext& ctx, TouchImageSource source);
+// The line that says a configuration reaches past the block a unit
+// programs; "" when it ends inside it.
+std::string TouchBlockOverrunLine(const DvtContext& ctx);
 // The object table as the image holds it.
 Lines ShowTouchObjectTable(const DvtContext& ctx);
 
-// The OBP_RAW text of the image. An object instance that would reach past
-// address 0xFFFF ends the text before it, with a line for the log.
+// The OBP_RAW text of the image, each object's bytes taken from its own
+// address. An object instance that would reach past address 0xFFFF ends the
+// text before it, with a line for the log.
 struct RawConfigText {
     std::string Text;
     Lines Log;
@@ -115,7 +144,15 @@ struct TouchFileResult {
 // (binary garbage, a NUL) becomes '.', a tab a blank.
 std::string LogText(std::string_view text);
 
-// The line both readers log when they refuse a file.
+// The line the readers and the .bin check log when they refuse a file.
 inline constexpr std::string_view kTouchFormatErrorLine = "> File Format Error,Eixt.";
+
+// A raw .bin image of fileBytes bytes, loaded into FlashImage from index 0,
+// is refused as the text readers refuse a file that contradicts itself
+// when an object lies inside the information block or reaches past address
+// 0xFFFF, or when the file ends before its information block and object
+// table do (before the last configuration address or the block's end,
+// whichever comes first).
+TouchFileResult CheckTouchImageFile(const DvtContext& ctx, std::uint64_t fileBytes);
 
 }  // namespace dvt

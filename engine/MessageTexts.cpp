@@ -650,6 +650,10 @@ static_assert(kKeys.size() == kMessageTextCount);
 constexpr auto kOwnKeys = std::to_array<std::string_view>({
     "cstSnStepTooLarge",  // a download refused for its serial-number step: the step text, the units found
     "cstNoEepromNothingSaved",  // "Save EEP Data" on a chip without EEPROM: the chip's name
+    "cstTouchFileShort",              // a touch .bin refused: its bytes, the bytes its table needs
+    "cstTouchObjectInInfoBlock",      // a touch .bin refused: type, address, the block's last address
+    "cstTouchObjectPastLastAddress",  // a touch .bin refused: type, the object's last byte
+    "cstTouchConfigPastBlock",        // a touch load warned: the last configuration address, the block's size
 });
 
 }  // namespace

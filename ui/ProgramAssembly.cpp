@@ -21,6 +21,7 @@
 #include "Sam4Dialogs.h"
 #include "SamUserRowDialogs.h"
 #include "UpdiXmegaDialogs.h"
+#include "XmtTouchSett.h"
 #include "Dialogs.h"
 #include "FileCommandsUi.h"
 #include "FormControlsUi.h"
@@ -32,8 +33,6 @@
 #include "ProgOptions.h"
 #include "ProjectCommands.h"
 #include "TComm.h"
-#include "XmtParseRaw.h"
-#include "XmtParseXCfg.h"
 
 namespace dvt {
 
@@ -218,7 +217,7 @@ void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
     if (handlers_.Settings[std::size_t(SettingReport::UpdiDx)])
         routines.ShowUpdiDxSetting = setting(SettingReport::UpdiDx);
 
-    InstallTouchRoutines(dialogs);
+    InstallTouchRoutines();
 
     for (std::size_t i = 0; i < kReadReportCount; ++i)
         if (handlers_.Reads[i])
@@ -229,7 +228,7 @@ void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
 
 // The touch readers, reports and export, for the file commands and the
 // read-back alike.
-void TProgram::InstallTouchRoutines(IDialogs& dialogs) {
+void TProgram::InstallTouchRoutines() {
     chipChoice_->Family().ShowNonTouchControls = [this](std::uint8_t familyCode) {
         ShowNonTouchControls(familyCode, *controls_);
     };
@@ -237,16 +236,7 @@ void TProgram::InstallTouchRoutines(IDialogs& dialogs) {
     answers_->Hooks().TakeTouchImage = [this] { Print(TakeTouchImage(*ctx_, TouchImageSource::ReadBack)); };
     routines.WriteRawConfigFile = [this] { Print(WriteRawConfigFile(*ctx_, WritableDir().toStdString())); };
     routines.ShowTouchObjectTable = [this] { Print(ShowTouchObjectTable(*ctx_)); };
-    auto take = [this, &dialogs](const TouchFileResult& r) {
-        Print(r.Log);
-        if (r.Result == TouchFileResult::Outcome::ConversionError)
-            dialogs.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
-        return r.Loaded();
-    };
-    routines.ReadXcfgFile = [this, take](const std::string& path) {
-        return take(ReadXcfgFile(*ctx_, path, main_->ChkBoxParse->isChecked()));
-    };
-    routines.ReadRawConfigFile = [this, take](const std::string& path) { return take(ReadRawConfigFile(*ctx_, path)); };
+    files_->Commands().UseTouchReaders([this] { return main_->ChkBoxParse->isChecked(); });
     answers_->Hooks().ShowTouchVersionInfo = [this] { Print(ShowTouchVersionInfo(ctx_->ChipSettings)); };
 }
 

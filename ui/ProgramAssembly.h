@@ -97,7 +97,7 @@ public:
 private:
     void BindCommands(IDialogs& dialogs);
     void InstallFamilyHandlers(IDialogs& dialogs);
-    void InstallTouchRoutines(IDialogs& dialogs);
+    void InstallTouchRoutines();
     void Print(const Lines& lines);
 
     std::unique_ptr<DvtContext> ctx_;

@@ -46,12 +46,6 @@ struct Outcome {
     std::vector<std::string> steps;  // what the set-up and the refresh did to the controls
 };
 
-class NullLog : public IInfoLog {
-public:
-    void AddInfo(const std::string&) override {}
-    void AddInfoLine(const std::string&) override {}
-};
-
 // A flash-only target file: 1 KiB of a pattern, loaded as a raw binary.
 const std::string& FlashOnlyFile() {
     static const std::string path = [] {
@@ -88,6 +82,14 @@ std::string RawTouchConfigFile() {
     return TouchFile("fixture.raw", BuildRawConfigText(*ctx).Text);
 }
 
+// A raw image of a touch configuration: the file a touch controller loads
+// where another chip loads the flash-only file.
+const std::string& TouchImageFile() {
+    static const std::string path =
+        TouchFile("image.bin", touch_kit::MakeTouchConfig(0xA6, 0x14, {{7, 4, 1}, {8, 30, 2}}, 0).BinFile());
+    return path;
+}
+
 class Window {
 public:
     Window() : handlers_(MakeFamilyHandlers()) {
@@ -96,22 +98,42 @@ public:
         InitChipSettings(ctx_, nullptr);
         ctx_.Ch(1).Found = 1;
         files_.DigestLimit = 0;  // the digest is the file's, not the chip's
-        files_.Routines().ReadXcfgFile = [this](const std::string& path) {
-            return ReadXcfgFile(ctx_, path, false).Loaded();
+        // The readers log their lines, as the program's do.
+        auto take = [this](const TouchFileResult& r) {
+            for (const std::string& line : r.Log) log_.AddInfoLine(line);
+            return r.Loaded();
         };
-        files_.Routines().ReadRawConfigFile = [this](const std::string& path) {
-            return ReadRawConfigFile(ctx_, path).Loaded();
+        files_.Routines().ReadXcfgFile = [this, take](const std::string& path) {
+            return take(ReadXcfgFile(ctx_, path, false));
+        };
+        files_.Routines().ReadRawConfigFile = [this, take](const std::string& path) {
+            return take(ReadRawConfigFile(ctx_, path));
         };
         rig_.answers.Hooks().TakeTouchImage = [this] { TakeTouchImage(ctx_, TouchImageSource::ReadBack); };
+        // The touch step's own texts name their keys and numbers.
+        for (const char* key : {"cstTouchFileShort", "cstTouchObjectPastLastAddress", "cstTouchConfigPastBlock"})
+            ctx_.MessageTexts[key] = std::string(key) + " %d %d";
+        ctx_.MessageTexts["cstTouchObjectInInfoBlock"] = "cstTouchObjectInInfoBlock %d %d %d";
     }
 
-    // The file command's load for the chip chosen now.
-    void Load(const std::string& path = FlashOnlyFile()) {
+    // The file command's load for the chip chosen now; without a path, the
+    // flash-only file, or a touch image for a touch controller.
+    void Load(std::string path = {}) {
+        if (path.empty()) path = ctx_.ChipSettings.FamilyCode == famTouch ? TouchImageFile() : FlashOnlyFile();
+        log_.lines.clear();
         files_.LoadTargetFile(path);
         ASSERT_TRUE(ctx_.TargetFileLoaded) << path;
     }
+    // The flash save (F2) into path.
+    void Save(const std::string& path) {
+        dialogs_.fileNames = {path};
+        files_.FileSaveBtnClick();
+    }
+    // The lines the file commands logged, from the last Load or TryLoad on.
+    const std::vector<std::string>& LoadLog() const { return log_.lines; }
     // A load that may be refused; true when the file loaded.
     bool TryLoad(const std::string& path) {
+        log_.lines.clear();
         files_.LoadTargetFile(path);
         return ctx_.TargetFileLoaded == 1;
     }
@@ -227,7 +249,7 @@ private:
     DvtContext& ctx_ = rig_.ctx;
     FamilyHandlerSet handlers_;
     ScriptedDialogs dialogs_;
-    NullLog log_;
+    RecordingInfoLog log_;
     NoWindowFileHost host_;
     TFileCommands files_{ctx_, dialogs_, log_, host_, nullptr, {}};
 };
@@ -444,6 +466,10 @@ TEST(ChipHistory, ARefusedTouchFileLendsNothingToTheNextOne) {
                   "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=2\n0 1 A=12a\n"),
         TouchFile("refused.raw", "OBP_RAW V1\n11 22 33 44 55 66 01\n777777\n666666\n0007 0000 0002 01 0G\n"),
     };
+    // And every raw image that contradicts itself: it would bring another identity and CRC.
+    std::vector<std::string> refusedFiles(std::begin(refused), std::end(refused));
+    for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles())
+        if (std::string_view(f.extension) == "bin") refusedFiles.push_back(TouchFile(std::string(f.name) + ".bin", f.text));
     // Objects only: identity and CRCs come from the file before.
     const std::string next = TouchFile("objects.xcfg",
                                        "[GEN_POWERCONFIG_T7 INSTANCE 0]\nOBJECT_ADDRESS=40\nOBJECT_SIZE=2\n"
@@ -456,12 +482,14 @@ TEST(ChipHistory, ARefusedTouchFileLendsNothingToTheNextOne) {
     ASSERT_FALSE(want.headers.empty());
     EXPECT_EQ(want.headers.front()[26 - kSettingsHeaderPos], 0xA6) << "the family of the file before";
 
-    for (const std::string& bad : refused) {
+    for (const std::string& bad : refusedFiles) {
         SCOPED_TRACE(bad);
         Window w;
         w.Choose("mXT640T");
         w.Load(first);
         EXPECT_FALSE(w.TryLoad(bad));
+        EXPECT_NE(std::find(w.LoadLog().begin(), w.LoadLog().end(), std::string(kTouchFormatErrorLine)),
+                  w.LoadLog().end());
         EXPECT_EQ(w.Program().frames, 0u);
         w.Load(next);
         EXPECT_EQ(w.Program(), want);
@@ -475,14 +503,25 @@ enum class TouchForm { Xcfg, Raw, Bin };
 constexpr TouchForm kTouchForms[] = {TouchForm::Xcfg, TouchForm::Raw, TouchForm::Bin};
 
 // Configurations ending at 66 (the small one an earlier file leaves), above
-// 256 and above 4096, each of another controller.
-const TouchConfigForms& TouchConfig(std::size_t which) {
-    static const TouchConfigForms configs[] = {
-        touch_kit::MakeTouchConfig(0xA6, 0x14, {{7, 4, 1}, {8, 10, 2}, {38, 15, 1}}, 0x1A2B3C),
-        touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {8, 64, 8}, {38, 224, 3}}, 0x5D6E7F),
-        touch_kit::MakeTouchConfig(0xA2, 0x10, {{7, 4, 1}, {71, 160, 32}}, 0x0F1E2D),
-    };
-    return configs[which];
+// 256 and above 4096, each of another controller; at 60, 5135 and 6143, the
+// end of the block; and one with a gap between its objects (T7 at 22..25, T9
+// at 300..309; here T8, whose entry carries no report IDs), which the
+// OBP_RAW form cannot give (its reader packs them).
+const TouchConfigForms kTouchConfigs[] = {
+    touch_kit::MakeTouchConfig(0xA6, 0x14, {{7, 4, 1}, {8, 10, 2}, {38, 15, 1}}, 0x1A2B3C),
+    touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {8, 64, 8}, {38, 224, 3}}, 0x5D6E7F),
+    touch_kit::MakeTouchConfig(0xA2, 0x10, {{7, 4, 1}, {71, 160, 32}}, 0x0F1E2D),
+    touch_kit::MakeTouchConfig(0xA6, 0x21, {{7, 4, 1}, {8, 35, 1}}, 0x3C4D5E),
+    touch_kit::MakeTouchConfig(0xA4, 0x22, {{7, 4, 1}, {71, 70, 73}}, 0x6F7A8B),
+    touch_kit::MakeTouchConfig(0xA2, 0x23, {{7, 4, 1}, {71, 133, 46}}, 0x9CADBE),
+    touch_kit::MakeTouchConfig(0xA6, 0x24, {{7, 4, 1}, {8, 10, 1, 300}}, 0x2B3C4D),
+};
+const TouchConfigForms& TouchConfig(std::size_t which) { return kTouchConfigs[which]; }
+
+// The forms a configuration's image can be loaded in.
+std::vector<TouchForm> FormsOf(const TouchConfigForms& c) {
+    if (c.packed) return {std::begin(kTouchForms), std::end(kTouchForms)};
+    return {TouchForm::Xcfg, TouchForm::Bin};
 }
 
 std::string TouchConfigPath(std::size_t which, TouchForm form) {
@@ -495,13 +534,6 @@ std::string TouchConfigPath(std::size_t which, TouchForm form) {
     return TouchFile(FormatText("config%d.bin", {which}), std::string(c.bin.begin(), c.bin.end()));
 }
 
-// Line `n` (from 0) of the "RdCfg.raw" text the window would write now.
-std::string ExportLine(const Window& w, std::size_t n) {
-    std::string text = BuildRawConfigText(w.Context()).Text;
-    for (; n > 0; --n) text.erase(0, text.find('\n') + 1);
-    return text.substr(0, text.find('\n'));
-}
-
 // A frame without its configuration CRC (header bytes 48-51).
 SentFrames WithoutConfigCrc(SentFrames s) {
     for (auto& h : s.headers) std::fill(h.begin() + (48 - 8), h.begin() + (52 - 8), std::uint8_t(0));
@@ -510,10 +542,12 @@ SentFrames WithoutConfigCrc(SentFrames s) {
 
 // Every touch load (.xcfg, OBP_RAW, .bin) sends the image it loaded under the
 // header that image's information block gives: identity, information CRC,
-// the last configuration address, the sizes and the chip index, and the sums
-// of the image. Nothing loaded before shows through; the three forms send
-// one frame, their configuration CRC aside (a .bin has none: 0), which is
-// also the one "RdCfg.raw" holds; a read-back of the image sends the same.
+// the last configuration address (the highest byte any object covers, gaps
+// or not), the sizes and the chip index, and the sums of the image. Nothing
+// loaded before shows through; the forms send one frame, their
+// configuration CRC aside (a .bin has none: 0), which is also the one
+// "RdCfg.raw" holds, each object's bytes from its own address; a read-back of
+// the image sends the same.
 TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
     struct Earlier {
         const char* what;
@@ -524,10 +558,10 @@ TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
                                {"an .xcfg of another controller", 0, TouchForm::Xcfg},
                                {"a .bin", 2, TouchForm::Bin},
                                {"an OBP_RAW file", 1, TouchForm::Raw}};
-    for (std::size_t which = 0; which < 3; ++which) {
+    for (std::size_t which = 0; which < std::size(kTouchConfigs); ++which) {
         const TouchConfigForms& c = TouchConfig(which);
         std::map<TouchForm, SentFrames> fresh;
-        for (const TouchForm form : kTouchForms)
+        for (const TouchForm form : FormsOf(c))
             for (const Earlier& e : earlier) {
                 SCOPED_TRACE(FormatText("configuration %d (end %d) as %s after %s",
                                         {which, c.end, TouchConfigPath(which, form), e.what}));
@@ -558,7 +592,7 @@ TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
                 EXPECT_EQ(h.FlashSum, std::uint16_t(sum));
                 const std::uint32_t crc = form == TouchForm::Bin ? 0 : c.configCrc;
                 EXPECT_EQ(h.I2cMemSize | std::uint32_t(h.TouchConfigCrcHigh) << 16, crc);
-                EXPECT_EQ(ExportLine(w, 3), FormatText("%0.6x", {crc})) << "RdCfg.raw";
+                EXPECT_EQ(BuildRawConfigText(w.Context()).Text, c.RawText(crc)) << "RdCfg.raw";
 
                 // A touch controller is not verified: nothing goes out.
                 EXPECT_EQ(w.Run(&TCommands::SpdBtnVerifyClick).frames, 0u);
@@ -567,8 +601,8 @@ TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
                 else EXPECT_EQ(sent, fresh[form]) << "what the load sends after a fresh choice";
                 if (HasFailure()) return;  // one case tells the story
             }
-        EXPECT_EQ(WithoutConfigCrc(fresh[TouchForm::Xcfg]), WithoutConfigCrc(fresh[TouchForm::Bin]));
-        EXPECT_EQ(WithoutConfigCrc(fresh[TouchForm::Raw]), WithoutConfigCrc(fresh[TouchForm::Bin]));
+        for (const TouchForm form : FormsOf(c))
+            EXPECT_EQ(WithoutConfigCrc(fresh[form]), WithoutConfigCrc(fresh[TouchForm::Bin]));
 
         // A read-back after a choice sends what the image's .bin sends; after
         // a file, the configuration CRC stays that file's, so it sends what
@@ -577,28 +611,86 @@ TEST(ChipHistory, EveryTouchLoadSendsTheHeaderOfTheImageItLoaded) {
         chosen.Choose("mXT640T");
         chosen.ReadBack(c.bin);
         EXPECT_EQ(chosen.Program(), fresh[TouchForm::Bin]) << "a read-back after a choice";
-        for (const TouchForm form : kTouchForms) {
+        for (const TouchForm form : FormsOf(c)) {
             Window w;
             w.Choose("mXT640T");
             w.Load(TouchConfigPath(which, form));
             w.ReadBack(c.bin);
             EXPECT_EQ(w.Program(), fresh[form]) << "a read-back after " << TouchConfigPath(which, form);
+            EXPECT_EQ(BuildRawConfigText(w.Context()).Text, c.RawText(form == TouchForm::Bin ? 0 : c.configCrc));
+        }
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A touch image saves whole (F2, and the flash view's popup, which runs the
+// same command): the 6,144-byte block a unit receives, whatever the sizes
+// say, so the saved file loads back and sends the block and header its load
+// sent (a .bin carries no configuration CRC: the text forms' goes to 0). A
+// read-back saves alike.
+TEST(ChipHistory, ATouchImageSavesWholeAndLoadsBackToTheSameFrame) {
+    const std::string saved = TouchFile("saved.bin", "");
+    for (std::size_t which = 0; which < std::size(kTouchConfigs); ++which) {
+        const TouchConfigForms& c = TouchConfig(which);
+        for (const TouchForm form : FormsOf(c)) {
+            SCOPED_TRACE(FormatText("configuration %d (end %d) as %s", {which, c.end, TouchConfigPath(which, form)}));
+            Window w;
+            w.Choose("mXT640T");
+            w.Load(TouchConfigPath(which, form));
+            const SentFrames loaded = w.Program();
+            w.Save(saved);
+            EXPECT_EQ(ReadFile(saved), c.BinFile()) << "the saved file";
+            w.Load(saved);
+            const SentFrames again = w.Program();
+            if (form == TouchForm::Bin) EXPECT_EQ(again, loaded);
+            else EXPECT_EQ(WithoutConfigCrc(again), WithoutConfigCrc(loaded));
+
+            // What a read-back holds saves alike.
+            w.ReadBack(c.bin);
+            w.Save(saved);
+            EXPECT_EQ(ReadFile(saved), c.BinFile()) << "the read-back saved";
+            if (HasFailure()) return;  // one case tells the story
         }
     }
 }
 
 // A read-back replaces the whole image: an object table that reaches past
 // the 6,144-byte block reads zeros there, as after the load of the same
-// block, never an earlier file's bytes.
+// block, never an earlier file's bytes. A load of such a configuration, in
+// every form, says that the bytes from 6144 on are not programmed and holds
+// nothing there either, so it sends what its read-back sends.
 TEST(ChipHistory, ATouchReadBackHoldsNothingOfAnEarlierFile) {
     const TouchConfigForms past = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {8, 250, 24}, {38, 138, 1}}, 0);
     ASSERT_EQ(past.end, 6169);
+    const std::string warning = "cstTouchConfigPastBlock 6169 6144";
     Window loaded;
     loaded.Choose("mXT640T");
-    loaded.Load(TouchFile("past.bin", std::string(past.bin.begin(), past.bin.end())));
+    loaded.Load(TouchFile("past.bin", past.BinFile()));
+    EXPECT_EQ(std::count(loaded.LoadLog().begin(), loaded.LoadLog().end(), warning), 1);
     const SentFrames want = loaded.Program();
+    ASSERT_EQ(want.data.size(), 1u);
+    EXPECT_EQ(want.data[0], past.bin);
     const std::string exported = BuildRawConfigText(loaded.Context()).Text;
     const std::uint32_t dataCrc = loaded.Context().ChipSettings.TouchDataCrc;
+
+    // The configuration names no CRC of its own, so every form sends one frame.
+    const std::pair<const char*, std::string> forms[] = {
+        {"past.xcfg", past.xcfg}, {"past.raw", past.raw}, {"past8k.bin", past.BinFile(8192)}};
+    for (const auto& [name, text] : forms) {
+        SCOPED_TRACE(name);
+        Window w;
+        w.Choose("mXT640T");
+        w.Load(TouchFile(name, text));
+        EXPECT_EQ(std::count(w.LoadLog().begin(), w.LoadLog().end(), warning), 1);
+        EXPECT_EQ(w.Program(), want);
+        EXPECT_EQ(BuildRawConfigText(w.Context()).Text, exported);
+        w.ReadBack(past.bin);
+        EXPECT_EQ(w.Program(), want) << "its read-back";
+    }
 
     struct Before {
         const char* chip;

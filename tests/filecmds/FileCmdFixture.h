@@ -79,6 +79,7 @@ inline void SetTexts(dvt::DvtContext& ctx) {
         {"cstFailedToReadFile", "Failed to read the file!"},
         {"cstAllDataCheckSum", "All data checksum: 0x%0.4x"},
         {"cstNoEepromNothingSaved", "The chip %s has no EEPROM: no EEPROM data file was written."},
+        {"cstTouchFileShort", "The file holds %d bytes, fewer than the %d its information block and object table describe."},
     };
 }
 

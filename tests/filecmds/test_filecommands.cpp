@@ -341,9 +341,9 @@ TEST_F(TouchLoad, ConfigurationFilesGoToTheirReaders) {
     EXPECT_EQ(ctx->TargetFileLoaded, 1);
 }
 
-// A refused file, or one that cannot be read, leaves nothing loaded and no
-// export written, and the CRCs it held never reach the settings header; the
-// reader's own lines stay in the log.
+// A refused file (a text form, or a .bin that contradicts itself), or one
+// that cannot be read, leaves nothing loaded and no export written, and the
+// CRCs it held never reach the settings header; the reason stays in the log.
 TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
     std::vector<std::string> calls;
     dvt::TChipSettings& s = ctx->ChipSettings;
@@ -371,11 +371,25 @@ TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
     EXPECT_EQ(ctx->TargetFileLoaded, 0);
     ASSERT_EQ(dlg.shown.size(), 1u);  // the file error's box
     EXPECT_NE(dlg.shown[0].text.find("gone.xcfg"), std::string::npos);
+
+    // A .bin whose table describes a configuration to 5135 in 100 bytes.
+    const std::string shortImage = touch_kit::MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {71, 70, 73}}, 0).BinFile(100);
+    dlg.fileNames = {Write("short.bin", shortImage)};
+    ctx->TargetFileLoaded = 1;
+    const std::size_t before = log.lines.size();
+    cmds->FileOpenBtnClick();
+    EXPECT_EQ(ctx->TargetFileLoaded, 0);
+    EXPECT_EQ(std::vector<std::string>(log.lines.begin() + std::ptrdiff_t(before), log.lines.end()),
+              (std::vector<std::string>{"", "Load target file: " + (dir / "short.bin").string(),
+                                        "> File Format Error,Eixt.",
+                                        "    The file holds 100 bytes, fewer than the 5136 its information block "
+                                        "and object table describe."}));
+
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(host.views.empty());
     EXPECT_EQ(s.TouchConfigCrc, 0x1A2B3Cu);
     EXPECT_EQ(s.TouchInfoCrc, 0x0C0FFEu);
-    EXPECT_EQ(host.noTargetFileShown, 2);  // the window stops showing a file
+    EXPECT_EQ(host.noTargetFileShown, 3);  // the window stops showing a file
 }
 
 TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {

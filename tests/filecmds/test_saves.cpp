@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FlashSaves,
                          ::testing::Values(FlashSaveCase{"mega328p", readers_test::kMega328P, 0, 0x8000},
                                            FlashSaveCase{"tiny1614", readers_test::kTiny1614, 0x8000, 0x4000},
                                            FlashSaveCase{"sam4sd32", readers_test::kSam4SD32, 0, 0x200000},
-                                           FlashSaveCase{"samd21", readers_test::kSamD21, 0, 0x40000}),
+                                           FlashSaveCase{"samd21", readers_test::kSamD21, 0, 0x40000},
+                                           // A touch image is the whole block, whatever the sizes say.
+                                           FlashSaveCase{"mxt640t_4kb", {"mXT640T", 0xFA, 0, 4}, 0, 6144},
+                                           FlashSaveCase{"mxt640t_7kb", {"mXT640T", 0xFA, 0, 7}, 0, 6144}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Saves, NothingIsAskedBeforeATargetFileWasLoaded) {

@@ -1,15 +1,19 @@
 // loadimage as a command-line tool: English messages, and an exit status
-// that tells a load with an error or without any data from a good one.
+// that tells a load with an error, a refusal or without any data from a good
+// one; for a touch controller the block the program sends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 #include "readers/ReaderFixtures.h"
+#include "touch/TouchKit.h"
 
 namespace {
 
@@ -101,6 +105,69 @@ TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.hex"), std::string::npos) << missing.err;
     EXPECT_EQ(Load("NoSuchChip", dir / "empty.hex").status, 2);
+}
+
+// For a touch controller the tool loads a file as the touch load does and
+// writes the 6,144-byte block the program sends: the same from every form.
+TEST_F(LoadImageTool, ATouchControllerGetsTheBlockTheProgramSends) {
+    const touch_kit::TouchConfigForms c = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {71, 70, 73}}, 0x123456);
+    ASSERT_EQ(c.end, 5135);
+    const std::uint32_t sum = std::accumulate(c.bin.begin(), c.bin.end(), 0u);  // 6 KB: the whole block
+    char summary[128];
+    std::snprintf(summary, sizeof summary, "ConfigStart=0x0016 ConfigEnd=0x140F FlashSize=6KB FlashSum=0x%04X ",
+                  sum & 0xFFFF);
+    std::string firstOut;
+    for (const auto& [name, text] : {std::pair<std::string, std::string>{"c.xcfg", c.xcfg},
+                                     {"c.raw", c.raw}, {"c.bin", c.BinFile()}, {"c8k.bin", c.BinFile(8192)}}) {
+        SCOPED_TRACE(name);
+        fs::remove(dir / "out.bin");
+        const ToolRun r = Load("mXT640T", Write(name, text));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAll(dir / "out.bin"), c.BinFile());
+        EXPECT_EQ(r.out.rfind(summary, 0), 0u) << r.out;
+        if (firstOut.empty()) firstOut = r.out;
+        EXPECT_EQ(r.out, firstOut);
+    }
+
+    // A configuration past the block: the block, and a word that its bytes
+    // from 6144 on are not programmed.
+    const touch_kit::TouchConfigForms past = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {71, 86, 73}}, 0);
+    const ToolRun r = Load("mXT640T", Write("past.bin", past.BinFile(8192)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "> The configuration reaches address 6303: its bytes from address 6144 on lie past the block a "
+                     "unit programs; they are not programmed and count as 0.\n");
+    EXPECT_EQ(ReadAll(dir / "out.bin"), past.BinFile());
+}
+
+// A touch file that is refused: exit 1, its reason on standard error (the
+// lines the touch load logs), nothing written.
+TEST_F(LoadImageTool, ARefusedTouchFileExitsNonZeroWithItsReason) {
+    struct Case {
+        std::string name, file, message;
+        bool echoesTheFile = false;  // the log echoes the file's text, which may be any bytes
+    };
+    std::vector<Case> cases = {
+        {"short.bin", touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {71, 70, 73}}, 0).BinFile(100),
+         "> File Format Error,Eixt.\n    The file holds 100 bytes, fewer than the 5136 its information block and "
+         "object table describe.\n"},
+        {"value.xcfg", "[X_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\n0 1 A=12a\n", "'12a' is not a valid integer value"},
+        {"c.txt", "x", "Failed to read the file!"},
+    };
+    for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles())
+        cases.push_back({std::string(f.name) + "." + f.extension, f.text,
+                         f.reasonKey ? "> File Format Error,Eixt." : touch_kit::RefusalLineStart(f, ""), true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "out.bin");
+        const ToolRun r = Load("mXT640T", Write(c.name, c.file));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.name + ": refused, nothing loaded\n"), std::string::npos) << r.err;
+        if (!c.echoesTheFile) EXPECT_TRUE(AllAscii(r.err)) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
 }
 
 // The README's try-out file loads for the chip the README names.

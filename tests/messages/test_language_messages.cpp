@@ -51,6 +51,9 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     {"cstSnStepTooLarge", "si"},
     // "Save EEP Data" on a chip without EEPROM: the chip's name
     {"cstNoEepromNothingSaved", "s"},
+    // a touch .bin refused, and a touch load whose configuration passes the block
+    {"cstTouchFileShort", "ii"}, {"cstTouchObjectInInfoBlock", "iii"}, {"cstTouchObjectPastLastAddress", "ii"},
+    {"cstTouchConfigPastBlock", "ii"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

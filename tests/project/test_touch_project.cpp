@@ -111,7 +111,7 @@ TEST_F(TouchProject, DamagedTouchFilesAreRefusedByTheFileCommandAndByAProjectLoa
     for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
         SCOPED_TRACE(f.name);
         const std::string path = Write(std::string(f.name) + "." + f.extension, f.text);
-        const std::string named = f.line ? FormatText("    Line %d: ", {f.line}) : "    The file holds no object section.";
+        const std::string named = touch_kit::RefusalLineStart(f, Ctx().Msg(f.reasonKey ? f.reasonKey : ""));
         for (const bool viaProject : {false, true}) {
             SCOPED_TRACE(viaProject ? "project load" : "file command");
             W().InfoMemo->clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormatText.h"
@@ -95,15 +96,20 @@ struct XcfgFixture {
 };
 
 // One controller's configuration in the three forms a file can give it, built
-// here apart from the program's readers: the objects follow one another from
-// right behind the information block, so the .xcfg (which writes each byte
-// at its address), the OBP_RAW file (which packs them in that order) and the
-// raw .bin image describe one image. The object types used carry no report
-// IDs, and an .xcfg gives no matrix, so the image holds matrix 32 x 52.
+// here apart from the program's readers. By default the objects follow one
+// another from right behind the information block, so the .xcfg (which
+// writes each byte at its address), the OBP_RAW file (which packs them in
+// that order) and the raw .bin image describe one image. An object given an
+// address of its own leaves a gap before it: the .xcfg and the .bin still
+// describe the image, and the OBP_RAW text is what "RdCfg.raw" holds for it,
+// though read back it packs the objects (packed is false). The object types
+// used carry no report IDs, and an .xcfg gives no matrix, so the image holds
+// matrix 32 x 52.
 struct TouchObjectSpec {
     std::uint8_t type;
     std::uint16_t size;       // 1..256 bytes
     std::uint16_t instances;  // 1..256
+    std::uint16_t address = 0;  // 0: right behind the object before
 };
 struct TouchConfigForms {
     Bytes image;  // the controller's memory from address 0, at least 64 KB, zero past the configuration
@@ -111,11 +117,21 @@ struct TouchConfigForms {
     std::uint16_t start = 0, end = 0;  // first and last configuration address
     std::uint32_t infoCrc = 0;         // over the information block
     std::uint32_t configCrc = 0;       // what the .xcfg and OBP_RAW files give
+    bool packed = true;                // the OBP_RAW form loads as this image
     std::string xcfg, raw;
+    std::string rawObjects;  // the object lines of the OBP_RAW form
     Bytes bin;  // the raw image: the 6,144 bytes a unit reads back
 
     // The size word the header carries: KB up to the last address, at least 4.
     std::uint16_t SizeKb() const { return std::uint16_t(std::max<unsigned>(4, (end + 1023u) / 1024u)); }
+    // The OBP_RAW text of the image with `crc` as its configuration CRC.
+    std::string RawText(std::uint32_t crc) const {
+        return dvt::FormatText("OBP_RAW V1\n%0.2x %0.2x 10 AA 20 34 %0.2x\n%0.6x\n%0.6x\n",
+                               {family, variant, objects, infoCrc, crc}) +
+               rawObjects;
+    }
+    // The first `bytes` of the controller's memory as a .bin file.
+    std::string BinFile(std::size_t bytes = 6144) const { return std::string(image.begin(), image.begin() + std::ptrdiff_t(bytes)); }
 };
 
 inline TouchConfigForms MakeTouchConfig(std::uint8_t family, std::uint8_t variant,
@@ -130,9 +146,15 @@ inline TouchConfigForms MakeTouchConfig(std::uint8_t family, std::uint8_t varian
     const std::uint8_t identity[] = {family, variant, 0x10, 0xAA, 32, 52, c.objects};
     std::copy(std::begin(identity), std::end(identity), c.image.begin());
     c.start = std::uint16_t(6 * objects.size() + 10);
+    std::vector<std::size_t> addresses;
     std::size_t at = c.start;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const TouchObjectSpec& o = objects[i];
+        if (o.address) {
+            c.packed = c.packed && o.address == at;
+            at = o.address;
+        }
+        addresses.push_back(at);
         const std::uint8_t entry[] = {o.type, std::uint8_t(at), std::uint8_t(at >> 8), std::uint8_t(o.size - 1),
                                       std::uint8_t(o.instances - 1), 0};
         std::copy(std::begin(entry), std::end(entry), c.image.begin() + std::ptrdiff_t(7 + 6 * i));
@@ -145,41 +167,69 @@ inline TouchConfigForms MakeTouchConfig(std::uint8_t family, std::uint8_t varian
     c.xcfg = FormatText("[VERSION_INFO_HEADER]\nFAMILY_ID=0x%0.2x\nVARIANT=0x%0.2x\nVERSION=0x10\nBUILD=0xAA\n"
                         "CHECKSUM=0x%0.6x\nINFO_BLOCK_CHECKSUM=0x%0.6x\n",
                         {family, variant, configCrc, c.infoCrc});
-    c.raw = FormatText("OBP_RAW V1\n%0.2x %0.2x 10 AA 20 34 %0.2x\n%0.6x\n%0.6x\n",
-                       {family, variant, c.objects, c.infoCrc, configCrc});
-    at = c.start;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const TouchObjectSpec& o = objects[i];
+        at = addresses[i];
         for (unsigned k = 0; k < o.instances; ++k) {
             c.xcfg += FormatText("[OBJ_T%d INSTANCE %d]\nOBJECT_ADDRESS=%d\nOBJECT_SIZE=%d\n",
                                  {o.type, k, unsigned(at), o.size});
-            c.raw += FormatText("%0.4x %0.4x %0.4x", {o.type, k, o.size});
+            c.rawObjects += FormatText("%0.4x %0.4x %0.4x", {o.type, k, o.size});
             for (unsigned j = 0; j < o.size; ++j, ++at) {
                 const std::uint8_t v = std::uint8_t(i * 31 + k * 7 + j * 3 + 1);
                 c.image[at] = v;
                 c.xcfg += FormatText("%d 1 F%d=%d\n", {j, j, v});
-                c.raw += FormatText(" %0.2x", {v});
+                c.rawObjects += FormatText(" %0.2x", {v});
             }
-            c.raw += "\n";
+            c.rawObjects += "\n";
         }
     }
+    c.raw = c.RawText(configCrc);
     c.bin.assign(c.image.begin(), c.image.begin() + 6144);
     return c;
 }
 
 // Touch files that contradict themselves, each refused at the line it names
-// (0: the file as a whole, which holds no object section).
+// (0: the file as a whole: an .xcfg that holds no object section, or a .bin
+// refused for the reason of its language key).
 struct DamagedTouchFile {
     const char* name;
-    const char* extension;  // "raw" or "xcfg"
+    const char* extension;  // "raw", "xcfg" or "bin"
     std::string text;
     std::size_t line;
     bool notANumber = false;  // the conversion error, with its box
+    const char* reasonKey = nullptr;
 };
+
+// The start of the log line that says why f was refused; reasonText is the
+// edition's text of f.reasonKey, whose start up to its first number is named.
+inline std::string RefusalLineStart(const DamagedTouchFile& f, std::string_view reasonText) {
+    if (f.reasonKey)
+        return reasonText.empty() ? std::string("<no text for ") + f.reasonKey + ">"
+                                  : "    " + std::string(reasonText.substr(0, reasonText.find('%')));
+    return f.line ? dvt::FormatText("    Line %d: ", {f.line}) : "    The file holds no object section.";
+}
+
+// A .bin of the block's 6,144 bytes that starts with `head`.
+inline std::string BinBlock(const Bytes& head) {
+    std::string b(6144, '\0');
+    std::copy(head.begin(), head.end(), b.begin());
+    return b;
+}
 
 inline std::vector<DamagedTouchFile> DamagedTouchFiles() {
     const std::string raw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n123456\nABCDEF\n";
+    // A table that describes a configuration to 5135.
+    const TouchConfigForms to5135 = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {71, 70, 73}}, 0);
     return {
+        {"BinShorterThanItsTable", "bin", to5135.BinFile(100), 0, false, "cstTouchFileShort"},
+        {"BinEndingInsideItsInformationBlock", "bin", to5135.BinFile(21), 0, false, "cstTouchFileShort"},
+        {"BinEmpty", "bin", "", 0, false, "cstTouchFileShort"},
+        // The .xcfg row below in its raw form.
+        {"BinObjectInsideTheInfoBlock", "bin", BinBlock({0xA6, 0x20, 0x10, 0xAA, 0x20, 0x34, 1, 7, 10, 0, 3, 0, 0}),
+         0, false, "cstTouchObjectInInfoBlock"},
+        {"BinObjectPastAddress0xFFFF", "bin",
+         BinBlock({0xA6, 0x20, 0x10, 0xAA, 0x20, 0x34, 1, 7, 0x00, 0xFF, 255, 3, 0}), 0, false,
+         "cstTouchObjectPastLastAddress"},
         {"RawCrcNotHex", "raw", "OBP_RAW V1\nA6 20 10 AA 20 34 01\nXYZ\n0\n0007 0000 0001 01\n", 3},
         {"RawIdentityNotHex", "raw", "OBP_RAW V1\nA6 2G 10 AA 20 34 01\n0\n0\n0007 0000 0001 01\n", 2},
         {"RawDataByteNotHex", "raw", raw + "0007 0000 0003 01 0G 03\n", 5},

@@ -2,6 +2,7 @@
 // OBP_RAW form and its round trip through the export, and damaged files.
 #include <gtest/gtest.h>
 
+#include "MessageTexts.h"
 #include "TouchKit.h"
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
@@ -20,6 +21,19 @@ std::string Crlf(const std::string& s) {
         out += c;
     }
     return out;
+}
+
+// The English edition's message texts.
+void EnglishTexts(DvtContext& c) { LoadMessageTexts(c, std::string(DVT_LANG_DIR) + "/DravikT3x_EN.ini"); }
+
+// A damaged file through its form's reader; a .bin is checked once its bytes
+// are in the cleared image, as the touch load has them.
+TouchFileResult ReadDamaged(DvtContext& c, const touch_kit::DamagedTouchFile& f) {
+    const std::string_view form = f.extension;
+    if (form == "xcfg") return ReadXcfgText(c, f.text, true);
+    if (form == "raw") return ReadRawConfigText(c, f.text);
+    std::copy(f.text.begin(), f.text.end(), c.FlashImage.begin());
+    return CheckTouchImageFile(c, f.text.size());
 }
 
 class TouchFiles : public ::testing::Test {
@@ -246,15 +260,69 @@ TEST_F(TouchFiles, SelfContradictingFilesAreRefusedNamingTheLine) {
     for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
         SCOPED_TRACE(f.name);
         auto c = MakeContext();
-        const bool xcfg = std::string(f.extension) == "xcfg";
-        const TouchFileResult r = xcfg ? ReadXcfgText(*c, f.text, true) : ReadRawConfigText(*c, f.text);
+        EnglishTexts(*c);
+        const TouchFileResult r = ReadDamaged(*c, f);
         EXPECT_EQ(r.Result, f.notANumber ? Outcome::ConversionError : Outcome::FormatError);
         EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), std::string(kTouchFormatErrorLine)), r.Log.end());
-        const std::string named = f.line ? FormatText("    Line %d: ", {f.line}) : "    The file holds no object section.";
+        const std::string named = touch_kit::RefusalLineStart(f, c->Msg(f.reasonKey ? f.reasonKey : ""));
         EXPECT_TRUE(std::any_of(r.Log.begin(), r.Log.end(), [&](const std::string& l) { return l.starts_with(named); }))
             << named;
         if (f.line) EXPECT_EQ(r.Line, f.line);
         EXPECT_FALSE(std::any_of(r.Log.begin(), r.Log.end(), touch_kit::HoldsControlCharacter));
+    }
+}
+
+// A raw image holds its table through its information block, and through
+// the last configuration address or the block's end, whichever comes first;
+// the reason names what the file holds and what it needs. An object inside
+// the information block or past address 0xFFFF is named with its address.
+TEST_F(TouchFiles, ARawImageHoldsItsTableThroughTheLastAddressOrTheBlocksEnd) {
+    using touch_kit::MakeTouchConfig;
+    struct Row {
+        touch_kit::TouchConfigForms config;
+        std::size_t end, bytes;
+        bool refused;
+    };
+    const auto to60 = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {8, 35, 1}}, 0);
+    const auto to5135 = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {71, 70, 73}}, 0);
+    const auto to6143 = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {71, 133, 46}}, 0);
+    const auto to6303 = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {71, 86, 73}}, 0);
+    const auto gapped = MakeTouchConfig(0xA6, 0x20, {{7, 4, 1}, {8, 10, 1, 300}}, 0);
+    const Row rows[] = {
+        {to60, 60, 60, true},       {to60, 60, 61, false},       {to60, 60, 6144, false},
+        {to5135, 5135, 5135, true}, {to5135, 5135, 5136, false}, {to6143, 6143, 6143, true},
+        {to6143, 6143, 6144, false}, {to6303, 6303, 6143, true}, {to6303, 6303, 6144, false},
+        {to6303, 6303, 8192, false}, {gapped, 309, 309, true},   {gapped, 309, 310, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(FormatText("end %d, %d bytes", {row.end, row.bytes}));
+        ASSERT_EQ(row.config.end, row.end);
+        auto c = MakeContext();
+        EnglishTexts(*c);
+        const std::string bin = row.config.BinFile(row.bytes);
+        std::copy(bin.begin(), bin.end(), c->FlashImage.begin());
+        const TouchFileResult r = CheckTouchImageFile(*c, bin.size());
+        const std::size_t needed = std::min<std::size_t>(row.end + 1, 6144);
+        if (row.refused)
+            EXPECT_EQ(r.Log, (Lines{std::string(kTouchFormatErrorLine),
+                                    FormatText("    The file holds %d bytes, fewer than the %d its information "
+                                               "block and object table describe.",
+                                               {row.bytes, needed})}));
+        else
+            EXPECT_TRUE(r.Loaded() && r.Log.empty()) << r.Log.back();
+    }
+
+    for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
+        const std::string_view name = f.name;
+        const std::string want = name == "BinObjectInsideTheInfoBlock"
+                                     ? "    Object T7 at address 10 lies inside the information block (0-15)."
+                                 : name == "BinObjectPastAddress0xFFFF"
+                                     ? "    Object T7 reaches address 66303, past the controller's last address 0xFFFF."
+                                     : "";
+        if (want.empty()) continue;
+        auto c = MakeContext();
+        EnglishTexts(*c);
+        EXPECT_EQ(ReadDamaged(*c, f).Log, (Lines{std::string(kTouchFormatErrorLine), want}));
     }
 }
 

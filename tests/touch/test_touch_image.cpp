@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 
 #include "CommATM1.h"
+#include "MessageTexts.h"
 #include "TouchKit.h"
 #include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
@@ -126,6 +128,64 @@ TEST_F(TouchImage, BuildThenParseRoundTrips) {
     EXPECT_EQ(ctx.FlashImage[7 + 12 + 5], 4);  // and of T24
 }
 
+// The range of an object table, derived in one place for the table a reader
+// builds and the one an image holds: from the lowest address an object starts
+// at to the highest byte any object covers, whatever the gaps and the order.
+TEST_F(TouchImage, BuildAndParseDeriveOneRangeFromTheTable) {
+    struct Row {
+        const char* name;
+        std::vector<TTouchObjectEntry> objects;
+        std::uint16_t start, end, size;
+    };
+    const Row rows[] = {
+        {"back to back", {{7, 22, 3, 0}, {9, 26, 9, 1}}, 22, 45, 24},
+        {"a gap before T9", {{7, 22, 3, 0}, {9, 300, 9, 0}}, 22, 309, 14},
+        {"the later object first", {{9, 300, 9, 0}, {7, 22, 3, 0}}, 22, 309, 14},
+        {"an object inside another's range", {{38, 28, 99, 0}, {7, 40, 3, 0}}, 28, 127, 104},
+        {"past address 0xFFFF", {{7, 0xFF00, 255, 3}}, 0xFF00, 0xFFFF, 1024},
+        {"no objects", {}, 10, 9, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto c = MakeContext();
+        TChipSettings& cs = c->ChipSettings;
+        cs.TouchEntryCount = cs.TouchObjectCount = std::uint8_t(r.objects.size());
+        std::copy(r.objects.begin(), r.objects.end(), c->TouchObjects.begin() + 1);
+        (void)BuildTouchInfoBlock(*c);
+        EXPECT_EQ(cs.TouchConfigStart, r.start);
+        EXPECT_EQ(cs.TouchConfigEnd, r.end);
+        EXPECT_EQ(cs.TouchConfigSize, r.size);
+        cs.TouchConfigStart = cs.TouchConfigEnd = cs.TouchConfigSize = 0;
+        (void)ParseTouchInfoBlock(*c);
+        EXPECT_EQ(cs.TouchConfigStart, r.start);
+        EXPECT_EQ(cs.TouchConfigEnd, r.end);
+        EXPECT_EQ(cs.TouchConfigSize, r.size);
+        EXPECT_EQ(cs.TouchDataCrc, r.size ? Crc24Range(c->FlashImage, r.start, r.end) : 0u);
+    }
+}
+
+// The step after every touch load: nothing past the block stays in the image,
+// and a configuration that reaches past it is named in the log.
+TEST_F(TouchImage, TakingAnImageClearsPastTheBlockAndNamesAConfigurationReachingThere) {
+    LoadMessageTexts(ctx, std::string(DVT_LANG_DIR) + "/DravikT3x_EN.ini");
+    const touch_kit::TouchConfigForms past = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {71, 86, 73}}, 0);
+    ASSERT_EQ(past.end, 6303);
+    for (const TouchImageSource source : {TouchImageSource::RawImage, TouchImageSource::ReadBack}) {
+        std::copy(past.image.begin(), past.image.begin() + 8192, ctx.FlashImage.begin());
+        ctx.FlashImage[kFlashImageSize - 1] = 0x5A;
+        const Lines lines = TakeTouchImage(ctx, source);
+        EXPECT_TRUE(std::all_of(ctx.FlashImage.begin() + 6144, ctx.FlashImage.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(lines.back(), "> The configuration reaches address 6303: its bytes from address 6144 on lie past the "
+                                "block a unit programs; they are not programmed and count as 0.");
+        EXPECT_EQ(s.FlashSize, 7);
+        EXPECT_EQ(s.FlashSum, std::uint16_t(std::accumulate(past.bin.begin(), past.bin.end(), 0u)));
+    }
+    const touch_kit::TouchConfigForms inside = touch_kit::MakeTouchConfig(0xA4, 0x2C, {{7, 4, 1}, {71, 133, 46}}, 0);
+    std::copy(inside.bin.begin(), inside.bin.end(), ctx.FlashImage.begin());
+    EXPECT_EQ(TakeTouchImage(ctx, TouchImageSource::RawImage).size(), 3u) << "the parse's three lines alone";
+    EXPECT_EQ(TouchBlockOverrunLine(ctx), "");
+}
+
 TEST(TouchSizes, FlashSizeIsTheLastAddressInKilobytesAtLeast4) {
     struct Row {
         std::uint16_t end, kb;
@@ -182,9 +242,13 @@ TEST_F(TouchImage, ObjectTableReportsTheImage) {
                      "-------------- End of the Object Element Tab --------------"}));
 }
 
-TEST_F(TouchImage, ExportWritesEveryInstanceFromARunningCursor) {
+// Each object's bytes come from its own address: a gap before T9 (at 0x1000)
+// is not read as T9's data.
+TEST_F(TouchImage, ExportTakesEveryObjectFromItsOwnAddress) {
     Put(0, {0xA6, 0x20, 0x10, 0xAA, 0x20, 0x34, 2, 7, 22, 0, 3, 0, 0, 9, 0x00, 0x10, 9, 2, 16});
-    for (std::size_t i = 0; i < 34; ++i) ctx.FlashImage[22 + i] = std::uint8_t(i);
+    for (std::size_t i = 0; i < 4; ++i) ctx.FlashImage[22 + i] = std::uint8_t(i);
+    for (std::size_t i = 26; i < 0x1000; ++i) ctx.FlashImage[i] = 0xEE;
+    for (std::size_t i = 4; i < 34; ++i) ctx.FlashImage[0x1000 - 4 + i] = std::uint8_t(i);
     s.TouchFamilyId = 0xA6, s.TouchVariantId = 0x20, s.TouchVersion = 0x10, s.TouchBuild = 0xAA;
     s.TouchMatrixX = 0x20, s.TouchMatrixY = 0x34, s.TouchObjectCount = 2;
     s.TouchInfoCrc = 0xC4A1, s.TouchConfigCrc = 0, s.TouchConfigStart = 22;

@@ -2,10 +2,13 @@
 // FILE through the main program's file-type rule and readers, writes the
 // flash image from FlashBase to FlashEnd to OUT as raw bytes, and prints the
 // load's results on one line. For timing the whole load and comparing its
-// output with srec_cat's. Its messages are the English edition's; it exits
-// with 1, writing nothing, when the file gave an error or no data at all.
+// output with srec_cat's. For a touch controller it loads FILE as the touch
+// load does and writes the 6,144-byte block the program sends. Its messages
+// are the English edition's; it exits with 1, writing nothing, when the file
+// gave an error, was refused or gave no data at all.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +18,8 @@
 #include "Dialogs.h"
 #include "FileCommands.h"
 #include "InfoLog.h"
+#include "MessageTexts.h"
+#include "XmtTouchSett.h"
 
 namespace {
 
@@ -45,6 +50,35 @@ bool LoadedAnyData(const dvt::DvtContext& ctx) {
            changed(ctx.UserRowImage, dvt::kUserRowUsed);
 }
 
+bool WriteOut(const char* path, const std::uint8_t* bytes, std::size_t count) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
+    if (out) return true;
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return false;
+}
+
+// The touch load's outcome: the reason of a refusal (what the load logged)
+// or the block.
+int FinishTouchLoad(const dvt::DvtContext& ctx, const dvt::RecordingInfoLog& log, int boxes, const char* file,
+                    const char* out) {
+    if (!ctx.TargetFileLoaded) {
+        for (const std::string& line : log.lines)
+            if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s: refused, nothing loaded\n", file);
+        return 1;
+    }
+    if (boxes != 0) return 1;
+    if (const std::string overrun = dvt::TouchBlockOverrunLine(ctx); !overrun.empty())
+        std::fprintf(stderr, "%s\n", overrun.c_str());
+    if (!WriteOut(out, ctx.FlashImage.data(), dvt::kTouchImageBytes)) return 1;
+    const dvt::TChipSettings& s = ctx.ChipSettings;
+    std::printf("ConfigStart=0x%04X ConfigEnd=0x%04X FlashSize=%uKB FlashSum=0x%04X FlashCheckValue=0x%04X\n",
+                unsigned(s.TouchConfigStart), unsigned(s.TouchConfigEnd), unsigned(s.FlashSize),
+                unsigned(s.FlashSum), unsigned(s.FlashCheckValue));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +88,15 @@ int main(int argc, char** argv) {
     }
     auto ctx = dvt::MakeContext();
     ctx->LanguageChinese = 0;
+    // The English edition's texts, from the language file beside the tool.
+    std::error_code error;
+    const std::filesystem::path texts =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "DravikT3x_EN.ini";
+    if (error || !std::filesystem::is_regular_file(texts)) {
+        std::fprintf(stderr, "cannot read the language file %s\n", texts.c_str());
+        return 2;
+    }
+    dvt::LoadMessageTexts(*ctx, texts.string());
     if (!dvt::SelectChipByName(*ctx, argv[1])) {
         std::fprintf(stderr, "unknown chip: %s\n", argv[1]);
         return 2;
@@ -64,12 +107,15 @@ int main(int argc, char** argv) {
     // The digest is not part of the image; with a digest of its own the tool
     // does not load the digest library at all.
     dvt::TFileCommands commands(*ctx, dialogs, log, window, nullptr, {}, [](const char*, char*) { return 0; });
+    commands.UseTouchReaders({});
+    const bool touch = ctx->ChipSettings.FamilyCode == dvt::famTouch;
     try {
-        commands.LoadObjectFile(argv[2]);
+        commands.LoadTargetFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    if (touch) return FinishTouchLoad(*ctx, log, dialogs.boxes, argv[2], argv[3]);
     if (dialogs.boxes != 0) return 1;
     if (!LoadedAnyData(*ctx)) {
         std::fprintf(stderr, "%s: no data loaded\n", argv[2]);
@@ -77,12 +123,7 @@ int main(int argc, char** argv) {
     }
     const dvt::TChipSettings& s = ctx->ChipSettings;
     const dvt::ImageSpan span = dvt::FlashImageSpan(s);
-    std::ofstream out(argv[3], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(ctx->FlashImage.data() + span.First), std::streamsize(span.Count));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", argv[3]);
-        return 1;
-    }
+    if (!WriteOut(argv[3], ctx->FlashImage.data() + span.First, span.Count)) return 1;
     const std::uint32_t last = span.Count ? std::uint32_t(span.First + span.Count - 1) : 0;
     const std::uint32_t sum = span.Count ? dvt::CalcImageByteSum(ctx->FlashImage, std::uint32_t(span.First), last) : 0;
     // The load's summary took the check value of this same range already.

@@ -11,10 +11,14 @@
 
 #include "ATxComRT.h"
 #include "ChipInitSetts.h"
+#include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "NumberText.h"
 #include "ParseELF.h"
 #include "RunGuard.h"
+#include "XmtParseRaw.h"
+#include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
 
 namespace dvt {
@@ -264,6 +268,19 @@ void TFileCommands::LoadTouchConfigFile() {
     LoadTouchConfigFile(path);
 }
 
+void TFileCommands::UseTouchReaders(std::function<bool()> parseDetails) {
+    auto take = [this](const TouchFileResult& r) {
+        for (const std::string& line : r.Log) log_.AddInfoLine(line);
+        if (r.Result == TouchFileResult::Outcome::ConversionError)
+            dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
+        return r.Loaded();
+    };
+    routines_.ReadXcfgFile = [this, take, parseDetails = std::move(parseDetails)](const std::string& path) {
+        return take(ReadXcfgFile(ctx_, path, parseDetails && parseDetails()));
+    };
+    routines_.ReadRawConfigFile = [this, take](const std::string& path) { return take(ReadRawConfigFile(ctx_, path)); };
+}
+
 void TFileCommands::LoadTargetFile(const std::string& path) {
     if (ctx_.ChipSettings.FamilyCode == 0xFA)
         LoadTouchConfigFile(path);
@@ -301,7 +318,11 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     TouchImageSource source = TouchImageSource::ConfigFile;
     try {
         if (ext == "BIN") {
-            LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
+            const std::size_t bytes =
+                LoadBinaryFile(ctx_, dialogs_, path, ctx_.FlashImage, ctx_.ImageEnd, ctx_.FileChecksum);
+            const TouchFileResult checked = CheckTouchImageFile(ctx_, bytes);
+            for (const std::string& line : checked.Log) log_.AddInfoLine(line);
+            loaded = checked.Loaded();
             source = TouchImageSource::RawImage;
         } else if (ext == "RAW") {
             if (routines_.ReadRawConfigFile) loaded = routines_.ReadRawConfigFile(path);
@@ -416,7 +437,11 @@ void TFileCommands::FileSaveBtnClick() {
         if (path.empty()) return;
         const TChipSettings& s = ctx_.ChipSettings;
         const std::uint8_t f = s.FamilyCode;
-        if (f == 0x70 || f == 0x78 || f == 0x74)
+        // A touch image is the block a unit receives and reads back, whatever
+        // the chip's flash range: saved whole, it loads back as the same block.
+        if (f == famTouch)
+            SaveBinaryFile(path, ctx_.FlashImage, 0, std::int64_t(kTouchImageBytes) - 1);
+        else if (f == 0x70 || f == 0x78 || f == 0x74)
             SaveBinaryFile(path, ctx_.FlashImage, s.FlashBase, s.FlashEnd);
         else
             SaveBinaryFile(path, ctx_.FlashImage, 0, std::int64_t(s.FlashEnd) - std::int64_t(s.FlashBase));

@@ -87,6 +87,11 @@ public:
 
     TImageViews& Views() { return views_; }
     FamilyRoutines& Routines() { return routines_; }
+    // Sets the touch readers of the routines to the chips' readers: a
+    // reader's lines go to the log as they stand, and a value that is not a
+    // number also into a box. parseDetails tells whether the .xcfg reader
+    // logs its sections and objects (the check box ChkBoxParse).
+    void UseTouchReaders(std::function<bool()> parseDetails);
 
     // GetFileMD5 by default; tests fail it. It runs on a worker thread while
     // the file is read.
