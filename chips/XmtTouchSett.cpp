@@ -235,9 +235,7 @@ RawConfigText BuildRawConfigText(const DvtContext& ctx) {
         const std::uint32_t size = Count(e[3]), instances = Count(e[4]);
         for (std::uint32_t k = 0; k < instances; ++k) {
             if (cursor + size - 1 > kTouchLastAddress) {
-                r.Log.push_back(FormatText(
-                    "> RdCfg.raw ends before object T%d instance %d: its data would pass address 0xFFFF.",
-                    {e[0], k}));
+                r.Log.push_back(FormatText(ctx.Msg("cstRawCfgEndsBefore"), {e[0], k}));
                 return r;
             }
             t += FormatText("%0.4x %0.4x %0.4x", {e[0], k, size});
@@ -257,7 +255,7 @@ Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.Text.data());
         SaveBinaryFile(path, std::span<const std::uint8_t>(bytes, r.Text.size()), 0, std::int64_t(r.Text.size()) - 1);
     } catch (const FileIoError& e) {
-        r.Log.push_back(std::string("> Cannot write RdCfg.raw: ") + e.what());
+        r.Log.push_back(FormatText(ctx.Msg("cstRawCfgNotWritten"), {e.Path(), MsgText(ctx, e.Reason())}));
     }
     return r.Log;
 }

@@ -206,7 +206,7 @@ void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
     auto setting = [this, &dialogs](SettingReport r) -> std::function<void()> {
         if (!handlers_.Settings[std::size_t(r)]) return {};
         return [this, &dialogs, r] {
-            RunNumberCommand(dialogs, [this, r] { Print(handlers_.Settings[std::size_t(r)](*ctx_, *controls_)); });
+            RunNumberCommand(*ctx_, dialogs, [this, r] { Print(handlers_.Settings[std::size_t(r)](*ctx_, *controls_)); });
         };
     };
     FamilyRoutines& routines = files_->Commands().Routines();
@@ -240,7 +240,7 @@ void TProgram::InstallTouchRoutines(IDialogs& dialogs) {
     auto take = [this, &dialogs](const TouchFileResult& r) {
         Print(r.Log);
         if (r.Result == TouchFileResult::Outcome::ConversionError)
-            dialogs.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
+            dialogs.MessageBox(MsgKind::Error, "", ConvertErrorMessage(*ctx_, r.BadNumber), MsgButtons::Ok);
         return r.Loaded();
     };
     routines.ReadXcfgFile = [this, take](const std::string& path) {

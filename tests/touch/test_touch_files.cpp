@@ -2,6 +2,7 @@
 // OBP_RAW form and its round trip through the export, and damaged files.
 #include <gtest/gtest.h>
 
+#include "ShippedTexts.h"
 #include "TouchKit.h"
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
@@ -24,7 +25,7 @@ std::string Crlf(const std::string& s) {
 
 class TouchFiles : public ::testing::Test {
 protected:
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
     DvtContext& ctx = *ctxPtr;
     TChipSettings& s = ctx.ChipSettings;
     XcfgFixture fx;
@@ -231,7 +232,7 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto c = MakeContext();
+        auto c = ContextWithTexts();
         std::fill(c->FlashImage.begin() + 0x10000, c->FlashImage.end(), std::uint8_t(0xEE));
         const TouchFileResult r = row.xcfg ? ReadXcfgText(*c, row.text, true) : ReadRawConfigText(*c, row.text);
         EXPECT_EQ(r.Result, row.outcome);
@@ -245,7 +246,7 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
 TEST_F(TouchFiles, SelfContradictingFilesAreRefusedNamingTheLine) {
     for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
         SCOPED_TRACE(f.name);
-        auto c = MakeContext();
+        auto c = ContextWithTexts();
         const bool xcfg = std::string(f.extension) == "xcfg";
         const TouchFileResult r = xcfg ? ReadXcfgText(*c, f.text, true) : ReadRawConfigText(*c, f.text);
         EXPECT_EQ(r.Result, f.notANumber ? Outcome::ConversionError : Outcome::FormatError);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "CommATM1.h"
+#include "ShippedTexts.h"
 #include "TouchKit.h"
 #include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
@@ -57,7 +58,7 @@ TEST(ImageCursor, StopsAtTheLastControllerAddress) {
 
 class TouchImage : public ::testing::Test {
 protected:
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
     DvtContext& ctx = *ctxPtr;
     TChipSettings& s = ctx.ChipSettings;
     void Put(std::size_t at, std::initializer_list<std::uint8_t> bytes) {

@@ -2,10 +2,12 @@
 // FILE through the main program's file-type rule and readers, writes the
 // flash image from FlashBase to FlashEnd to OUT as raw bytes, and prints the
 // load's results on one line. For timing the whole load and comparing its
-// output with srec_cat's. Its messages are the English edition's; it exits
-// with 1, writing nothing, when the file gave an error or no data at all.
+// output with srec_cat's. Its messages are the English edition's (its own
+// texts from the English language file beside it); it exits with 1, writing
+// nothing, when the file gave an error or no data at all.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "Dialogs.h"
 #include "FileCommands.h"
 #include "InfoLog.h"
+#include "MessageTexts.h"
 
 namespace {
 
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
     }
     auto ctx = dvt::MakeContext();
     ctx->LanguageChinese = 0;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) dvt::LoadMessageTexts(*ctx, (exe.parent_path() / "DravikT3x_EN.ini").string());
     if (!dvt::SelectChipByName(*ctx, argv[1])) {
         std::fprintf(stderr, "unknown chip: %s\n", argv[1]);
         return 2;
@@ -67,7 +73,8 @@ int main(int argc, char** argv) {
     try {
         commands.LoadObjectFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        const std::string text = dvt::FileErrorText(*ctx, e);
+        std::fprintf(stderr, "%s\n", ctx->Msg("cstFileError").empty() ? e.what() : text.c_str());
         return 1;
     }
     if (dialogs.boxes != 0) return 1;

@@ -98,7 +98,7 @@ std::string TFileCommands::RegularFileDialogs::OpenFileName(const std::string& t
 }
 
 void TFileCommands::ReportFileError(const FileIoError& e) {
-    dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), std::string("File error: ") + e.what());
+    dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), FileErrorText(ctx_, e));
 }
 
 void TFileCommands::Guarded(const std::function<void()>& command) {
@@ -212,7 +212,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     if (digest.valid())
         TakeDigest(digest.get());
     else
-        log_.AddInfo(FormatText(kDigestSkippedText, {unsigned(DigestLimit >> 20)}));
+        log_.AddInfo(FormatText(ctx_.Msg("cstDigestSkipped"), {unsigned(DigestLimit >> 20)}));
 }
 
 void TFileCommands::TakeDigest(const DigestResult& result) {
