@@ -195,22 +195,35 @@ LoadEnd LoadText(IDialogs& dialogs, Lines&& forEachLine, bool hexEndRecords, std
 
 }  // namespace
 
-FileIoError::FileIoError(std::string path, const std::string& reason)
-    : std::runtime_error("\"" + path + "\": " + reason), path_(std::move(path)) {}
+// what() serves diagnostics without a message table (the load tool).
+FileIoError::FileIoError(std::string path, int error)
+    : std::runtime_error("\"" + path + "\": " + std::strerror(error)),
+      path_(std::move(path)),
+      reason_(SystemErrorReason(error)) {}
+
+FileIoError::FileIoError(std::string path, OwnText reason)
+    : std::runtime_error("\"" + path + "\": " + reason.Key), path_(std::move(path)), reason_(std::move(reason)) {}
+
+std::string FileErrorText(const DvtContext& ctx, const FileIoError& e) {
+    return FormatText(ctx.Msg("cstFileError"), {e.Path(), MsgText(ctx, e.Reason())});
+}
 
 RegularFile::RegularFile(const std::string& path) : path_(path) {
     // O_NONBLOCK: opening a FIFO without a writer would wait for one.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw FileIoError(path, std::strerror(errno));
+    if (fd_ < 0) {
+        const int e = errno;
+        throw FileIoError(path, e);
+    }
     struct stat sb {};
     if (::fstat(fd_, &sb) != 0) {
         const int e = errno;
         ::close(fd_);
-        throw FileIoError(path, std::strerror(e));
+        throw FileIoError(path, e);
     }
     if (!S_ISREG(sb.st_mode)) {
         ::close(fd_);
-        throw FileIoError(path, S_ISDIR(sb.st_mode) ? "is a folder, not a file" : "is not a regular file");
+        throw FileIoError(path, OwnText{S_ISDIR(sb.st_mode) ? "cstFileIsFolder" : "cstFileNotRegular", {}});
     }
     size_ = std::uint64_t(sb.st_size);
 }
@@ -225,7 +238,8 @@ std::size_t RegularFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> ou
         const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileIoError(path_, std::strerror(errno));
+            const int e = errno;
+            throw FileIoError(path_, e);
         }
         if (n == 0) break;
         done += std::size_t(n);
@@ -237,14 +251,14 @@ void RequireRegularFile(const std::string& path) { RegularFile check(path); }
 
 FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     const RegularFile file(path);
-    if (file.Size() > maxBytes) throw FileIoError(path, "file too large");
+    if (file.Size() > maxBytes) throw FileIoError(path, OwnText{"cstFileTooLarge", {}});
     // One byte more than the size, so that a file that grew is seen; the
     // buffer is not cleared first (every byte used is read).
     FileBytes f;
     const std::size_t capacity = std::size_t(file.Size()) + 1;
     f.data.reset(new std::uint8_t[capacity]);
     f.size = file.ReadAt(0, {f.data.get(), capacity});
-    if (f.size > maxBytes) throw FileIoError(path, "file too large");
+    if (f.size > maxBytes) throw FileIoError(path, OwnText{"cstFileTooLarge", {}});
     return f;
 }
 
@@ -468,7 +482,7 @@ void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffe
     const std::int64_t last = std::min<std::int64_t>(end, std::int64_t(buffer.size()) - 1);
     const std::span<const std::uint8_t> part =
         last < first ? std::span<const std::uint8_t>() : buffer.subspan(std::size_t(first), std::size_t(last - first + 1));
-    if (const int error = SaveFileWhole(path, part)) throw FileIoError(path, std::strerror(error));
+    if (const int error = SaveFileWhole(path, part)) throw FileIoError(path, error);
 }
 
 void FillImage(std::span<std::uint8_t> buffer, std::size_t n, std::uint8_t value) {

@@ -21,6 +21,7 @@
 
 #include "DefinDVT36.h"
 #include "Dialogs.h"
+#include "MessageTexts.h"
 
 namespace dvt {
 
@@ -37,15 +38,21 @@ enum RecordError : int {
     reOutOfChip = 20,    // S-record address at or above 0x860000
 };
 
-// A file the readers could not open, read or write.
+// A file the readers could not open, read or write: its path and why, which
+// the command that shows it gives in the edition's words (FileErrorText).
 class FileIoError : public std::runtime_error {
 public:
-    FileIoError(std::string path, const std::string& reason);
+    FileIoError(std::string path, int error);  // an errno value
+    FileIoError(std::string path, OwnText reason);
     const std::string& Path() const { return path_; }
+    const OwnText& Reason() const { return reason_; }
 
 private:
     std::string path_;
+    OwnText reason_;
 };
+// The error box's text: 'File error: "<path>": <reason>'.
+std::string FileErrorText(const DvtContext& ctx, const FileIoError& e);
 
 // An open regular file. Opening never waits (a FIFO is refused, not read).
 class RegularFile {

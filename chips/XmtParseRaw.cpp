@@ -73,43 +73,47 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     ResetTouchReaderState(ctx);
     TouchFileResult r;
     Lines_ lines(text);
-    auto refuse = [&](const std::string& why) {
+    // A text of the program's own, in the edition's words.
+    auto own = [&ctx](std::string_view key, std::initializer_list<FmtArg> args = {}) {
+        return FormatText(ctx.Msg(key), args);
+    };
+    auto refuse = [&](std::optional<std::string> why) {
         r.Result = Outcome::FormatError;
         r.Line = lines.Number();
         r.Log.emplace_back(kTouchFormatErrorLine);
-        if (!why.empty()) r.Log.push_back(FormatText("    Line %d: %s", {(unsigned long long)r.Line, why}));
+        if (why) r.Log.push_back("    " + own("cstLineReason", {(unsigned long long)r.Line, *why}));
         return r;
     };
-    // Every number of the file, checked against the width of its field.
-    std::string bad;
-    auto number = [&](std::string_view token, std::uint32_t limit, const char* what) {
+    // Every number of the file, checked against the width of its field; the
+    // key names the field.
+    std::optional<std::string> bad;
+    auto number = [&](std::string_view token, std::uint32_t limit, std::string_view key) {
         const auto v = HexNumber(token, limit);
-        if (!v && bad.empty())
-            bad = FormatText("%s '%s' is no hexadecimal number up to 0x%x", {what, LogText(token), limit});
+        if (!v && !bad) bad = own(key, {LogText(token), limit});
         return v.value_or(0);
     };
 
     std::string_view line;
-    if (!lines.Next(line) || line.substr(0, 7) != "OBP_RAW") return refuse("");
+    if (!lines.Next(line) || line.substr(0, 7) != "OBP_RAW") return refuse(std::nullopt);
     r.Log.push_back("   " + LogText(line));
 
-    if (!lines.NextFilled(line)) return refuse("the identity line is missing");
+    if (!lines.NextFilled(line)) return refuse(own("cstRawNoIdentity"));
     const auto id = Tokens(line);
-    if (id.size() != 7) return refuse("the identity line needs seven numbers");
+    if (id.size() != 7) return refuse(own("cstRawIdentityCount"));
     std::uint8_t* fields[] = {&s.TouchFamilyId, &s.TouchVariantId, &s.TouchVersion, &s.TouchBuild,
                               &s.TouchMatrixX,  &s.TouchMatrixY,   &s.TouchObjectCount};
-    for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(number(id[i], 0xFF, "the identity value"));
-    if (!bad.empty()) return refuse(bad);
+    for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(number(id[i], 0xFF, "cstRawIdentityNotHex"));
+    if (bad) return refuse(bad);
     const std::uint32_t announced = s.TouchObjectCount;
 
     for (std::uint32_t* crc : {&s.TouchInfoCrc, &s.TouchConfigCrc}) {
         const bool info = crc == &s.TouchInfoCrc;
         if (!lines.NextFilled(line))
-            return refuse(info ? "the information-block CRC is missing" : "the configuration CRC is missing");
+            return refuse(own(info ? "cstRawNoInfoCrc" : "cstRawNoConfigCrc"));
         const auto t = Tokens(line);
-        if (t.size() != 1) return refuse("a CRC line holds one number");
-        *crc = number(t[0], 0xFFFFFFFFu, "the CRC");
-        if (!bad.empty()) return refuse(bad);
+        if (t.size() != 1) return refuse(own("cstRawCrcLine"));
+        *crc = number(t[0], 0xFFFFFFFFu, "cstRawCrcNotHex");
+        if (bad) return refuse(bad);
     }
 
     std::uint32_t cursor = 6 * announced + 10;
@@ -117,32 +121,30 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     const std::span<std::uint8_t> image(ctx.FlashImage);
     while (lines.NextFilled(line)) {
         const auto t = Tokens(line);
-        if (t.size() < 3) return refuse("an object line needs type, instance and size");
-        const std::uint8_t type = std::uint8_t(number(t[0], 0xFF, "the type"));
-        const std::uint8_t instance = std::uint8_t(number(t[1], 0xFF, "the instance"));
-        const std::uint32_t size = number(t[2], 0xFFFF, "the size");
+        if (t.size() < 3) return refuse(own("cstRawObjectNeedsThree"));
+        const std::uint8_t type = std::uint8_t(number(t[0], 0xFF, "cstRawTypeNotHex"));
+        const std::uint8_t instance = std::uint8_t(number(t[1], 0xFF, "cstRawInstanceNotHex"));
+        const std::uint32_t size = number(t[2], 0xFFFF, "cstRawSizeNotHex");
         std::array<std::uint8_t, 256> data{};
         for (std::size_t k = 3; k < t.size() && k - 3 < data.size(); ++k)
-            data[k - 3] = std::uint8_t(number(t[k], 0xFF, "the data byte"));
-        if (!bad.empty()) return refuse(bad);
-        if (size < 1 || size > 256) return refuse("object size outside 1..256");
-        if (t.size() < 3 + size) return refuse("the object line holds fewer bytes than its size");
-        if (t.size() > 3 + size) return refuse("the object line holds more bytes than its size");
-        if (cursor + size - 1 > kTouchLastAddress) return refuse("object data above address 0xFFFF");
+            data[k - 3] = std::uint8_t(number(t[k], 0xFF, "cstRawDataNotHex"));
+        if (bad) return refuse(bad);
+        if (size < 1 || size > 256) return refuse(own("cstTouchObjectSize"));
+        if (t.size() < 3 + size) return refuse(own("cstRawFewerBytes"));
+        if (t.size() > 3 + size) return refuse(own("cstRawMoreBytes"));
+        if (cursor + size - 1 > kTouchLastAddress) return refuse(own("cstRawDataAbove"));
         TTouchObjectEntry* last = s.TouchEntryCount ? &ctx.TouchObjects[s.TouchEntryCount] : nullptr;
         if (last && last->ObjType == type) {
             // The instances of an object follow one another, all of one size:
             // the information block gives only the count and one size.
             if (instance != last->InstMinus1 + 1)
-                return refuse(FormatText("instance %d of type %d follows instance %d",
-                                         {instance, type, last->InstMinus1}));
+                return refuse(own("cstRawInstanceOrder", {instance, type, last->InstMinus1}));
             if (size != last->SizeMinus1 + 1u)
-                return refuse(FormatText("instance %d of type %d has size %d, instance 0 size %d",
-                                         {instance, type, size, last->SizeMinus1 + 1u}));
+                return refuse(own("cstRawInstanceSize", {instance, type, size, last->SizeMinus1 + 1u}));
             last->InstMinus1 = instance;
         } else {
-            if (s.TouchEntryCount >= announced) return refuse("more objects than the identity line announces");
-            if (instance != 0) return refuse(FormatText("type %d begins with instance %d, not 0", {type, instance}));
+            if (s.TouchEntryCount >= announced) return refuse(own("cstRawMoreObjects"));
+            if (instance != 0) return refuse(own("cstRawFirstInstance", {type, instance}));
             TTouchObjectEntry& e = ctx.TouchObjects[++s.TouchEntryCount];
             e.ObjType = type;
             e.InstMinus1 = instance;

@@ -77,9 +77,16 @@ public:
 private:
     // Text from the file may hold anything; the log gets no control character.
     void Log(std::string line) { r_.Log.push_back(LogText(line)); }
-    void FormatError(const std::string& why) {
+    // A text of the program's own, in the edition's words.
+    std::string Own(std::string_view key, std::initializer_list<FmtArg> args = {}) const {
+        return FormatText(ctx_.Msg(key), args);
+    }
+    void LineReason(const std::string& why) {
+        Log("    " + Own("cstLineReason", {(unsigned long long)r_.Line, why}));
+    }
+    void Refuse(const std::string& why) {
         r_.Result = Outcome::FormatError;
-        Log(FormatText("    Line %d: %s", {(unsigned long long)r_.Line, why}));
+        LineReason(why);
     }
     // The value after '='; 0 without one. Not a number: the conversion error.
     std::optional<std::int32_t> Value(std::string_view line) {
@@ -88,7 +95,7 @@ private:
         if (auto v = TryStrToInt(text)) return v;
         r_.Result = Outcome::ConversionError;
         r_.BadNumber = std::string(text);
-        Log(FormatText("    Line %d: %s", {(unsigned long long)r_.Line, ConvertErrorMessage(text)}));
+        LineReason(ConvertErrorMessage(ctx_, text));
         return std::nullopt;
     }
     // Objects must lie behind the information block that the end of the file
@@ -99,12 +106,12 @@ private:
     void CheckLayout() {
         if (s_.TouchEntryCount == 0) {
             r_.Result = Outcome::FormatError;
-            return Log("    The file holds no object section.");
+            return Log("    " + Own("cstXcfgNoObjectSection"));
         }
         const std::uint32_t blockEnd = 6u * s_.TouchEntryCount + 9;
         if (lowest_ > blockEnd) return;
         r_.Line = lowestLine_;
-        FormatError(FormatText("object address %d lies inside the information block (0-%d)", {lowest_, blockEnd}));
+        Refuse(Own("cstXcfgObjectInInfoBlock", {lowest_, blockEnd}));
     }
 
     void Handle(std::string_view line) {
@@ -135,24 +142,24 @@ private:
         const std::size_t typeEnd = inner.find(' ', t);
         const std::size_t blank = inner.find(' ');
         if (t + 1 >= inner.size() || typeEnd == std::string_view::npos)
-            return FormatError("an object section needs T<type> and INSTANCE <n>");
+            return Refuse(Own("cstXcfgSectionNeedsType"));
         const auto type = Decimal(inner.substr(t + 1, typeEnd - t - 1), 255);
-        if (!type) return FormatError("the object type is not a number from 0 to 255");
+        if (!type) return Refuse(Own("cstXcfgTypeNotNumber"));
         std::string_view rest = inner.substr(blank + 1);
-        if (!StartsWith(rest, "INST")) return FormatError("an object section needs INSTANCE <n>");
+        if (!StartsWith(rest, "INST")) return Refuse(Own("cstXcfgSectionNeedsInstance"));
         const std::size_t gap = rest.find(' ');
-        if (gap == std::string_view::npos) return FormatError("an object section needs INSTANCE <n>");
+        if (gap == std::string_view::npos) return Refuse(Own("cstXcfgSectionNeedsInstance"));
         rest = rest.substr(gap);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const auto instance = Decimal(rest, 255);
-        if (!instance) return FormatError("the instance is not a number from 0 to 255");
+        if (!instance) return Refuse(Own("cstXcfgInstanceNotNumber"));
 
         state_ = std::uint8_t(*type);
         TTouchObjectEntry* last = s_.TouchEntryCount ? &ctx_.TouchObjects[s_.TouchEntryCount] : nullptr;
         if (last && last->ObjType == *type) {
             last->InstMinus1 = std::uint8_t(*instance);
         } else {
-            if (s_.TouchEntryCount >= kMaxEntries) return FormatError("more than 255 objects");
+            if (s_.TouchEntryCount >= kMaxEntries) return Refuse(Own("cstXcfgTooManyObjects"));
             TTouchObjectEntry& e = ctx_.TouchObjects[++s_.TouchEntryCount];
             e.ObjType = std::uint8_t(*type);
             e.InstMinus1 = std::uint8_t(*instance);
@@ -195,7 +202,7 @@ private:
         if (StartsWith(line, "OBJECT_ADDRESS")) {
             const auto v = Value(line);
             if (!v) return;
-            if (*v < 0 || std::uint32_t(*v) > kTouchLastAddress) return FormatError("object address above 0xFFFF");
+            if (*v < 0 || std::uint32_t(*v) > kTouchLastAddress) return Refuse(Own("cstXcfgAddressAbove"));
             address_ = std::uint32_t(*v);
             NoteAddress(address_);
             if (e.InstMinus1 == 0) e.Address = std::uint16_t(address_);
@@ -205,7 +212,7 @@ private:
         if (StartsWith(line, "OBJECT_SIZE")) {
             const auto v = Value(line);
             if (!v) return;
-            if (*v < 1 || *v > 256) return FormatError("object size outside 1..256");
+            if (*v < 1 || *v > 256) return Refuse(Own("cstTouchObjectSize"));
             e.SizeMinus1 = std::uint8_t(*v - 1);
             if (details_) Log(FormatText("    Object Size    = 0x%0.3x.", {unsigned(e.SizeMinus1) + 1}));
             return;
@@ -213,15 +220,15 @@ private:
         // <offset> <size> <name>=<value>
         const std::size_t b1 = line.find(' ');
         const std::size_t b2 = b1 == std::string_view::npos ? b1 : line.find(' ', b1 + 1);
-        if (b2 == std::string_view::npos) return FormatError("a field line needs an offset and a size");
+        if (b2 == std::string_view::npos) return Refuse(Own("cstXcfgFieldNeedsSize"));
         const auto offset = Decimal(line.substr(0, b1), 0xFFFFF);
         const auto size = Decimal(line.substr(b1 + 1, b2 - b1 - 1), 0xFFFFF);
-        if (!offset || !size) return FormatError("offset and size must be decimal numbers");
+        if (!offset || !size) return Refuse(Own("cstXcfgFieldNotDecimal"));
         const auto v = Value(line);
         if (!v) return;
         const std::uint32_t bytes = *size == 1 ? 1 : *size == 4 ? 4 : 2;
         std::uint32_t cursor = address_ + *offset;
-        if (cursor + bytes - 1 > kTouchLastAddress) return FormatError("field address above 0xFFFF");
+        if (cursor + bytes - 1 > kTouchLastAddress) return Refuse(Own("cstXcfgFieldAbove"));
         NoteAddress(cursor);
         const std::span<std::uint8_t> image(ctx_.FlashImage);
         for (std::uint32_t k = 0; k < bytes; ++k) PutImageByte(image, cursor, std::uint8_t(std::uint32_t(*v) >> (8 * k)));

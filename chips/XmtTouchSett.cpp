@@ -291,9 +291,7 @@ RawConfigText BuildRawConfigText(const DvtContext& ctx) {
         for (std::uint32_t k = 0; k < e.Instances; ++k) {
             std::uint32_t cursor = e.Address + k * e.Size;
             if (cursor + e.Size - 1 > kTouchLastAddress) {
-                r.Log.push_back(FormatText(
-                    "> RdCfg.raw ends before object T%d instance %d: its data would pass address 0xFFFF.",
-                    {e.Type, k}));
+                r.Log.push_back(FormatText(ctx.Msg("cstRawCfgEndsBefore"), {e.Type, k}));
                 return r;
             }
             t += FormatText("%0.4x %0.4x %0.4x", {e.Type, k, e.Size});
@@ -313,7 +311,7 @@ Lines WriteRawConfigFile(const DvtContext& ctx, const std::string& folder) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.Text.data());
         SaveBinaryFile(path, std::span<const std::uint8_t>(bytes, r.Text.size()), 0, std::int64_t(r.Text.size()) - 1);
     } catch (const FileIoError& e) {
-        r.Log.push_back(std::string("> Cannot write RdCfg.raw: ") + e.what());
+        r.Log.push_back(FormatText(ctx.Msg("cstRawCfgNotWritten"), {e.Path(), MsgText(ctx, e.Reason())}));
     }
     return r.Log;
 }

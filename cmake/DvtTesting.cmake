@@ -30,6 +30,7 @@ function(dvt_add_test name)
     gtest_discover_tests(${name} PROPERTIES LABELS core ${lock} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE DVT_SHIPPED_LANG_DIR="${PROJECT_SOURCE_DIR}/lang")
 endfunction()
 
 function(dvt_add_fuzzer name)

@@ -103,9 +103,13 @@ bool TCommands::SerialStepRefused(const CommandSpec& s) {
     const int units = ctx_.DevicesFound;
     if (SerialStepFits(settings, units)) return false;
     const std::string step =
-        hooks_.SerialStepText ? hooks_.SerialStepText() : std::to_string(settings.SnStepEntered);
-    dialogs_.MessageBox(MsgKind::Error, std::string(kAppTitle),
-                        FormatText(ctx_.Msg("cstSnStepTooLarge"), {QuotedValue(step), units}), MsgButtons::Ok);
+        QuotedValue(hooks_.SerialStepText ? hooks_.SerialStepText() : std::to_string(settings.SnStepEntered));
+    // The units take the step's 16 bits: a negative step is a large one (-1 is 0xFFFF).
+    const unsigned limit = 0xFFFFu / unsigned(std::max(units, 1));
+    const auto bits = SerialStepBits(settings);
+    const std::string text = bits ? FormatText(ctx_.Msg("cstSnStepTooLarge"), {step, *bits, *bits, units, limit})
+                                  : FormatText(ctx_.Msg("cstSnStepBeyond16Bits"), {step, units, limit});
+    dialogs_.MessageBox(MsgKind::Error, std::string(kAppTitle), text, MsgButtons::Ok);
     return true;
 }
 

@@ -38,6 +38,10 @@ std::string Digits(std::uint64_t v, unsigned base) {
 }  // namespace
 
 std::string FormatText(std::string_view fmt, std::initializer_list<FmtArg> args) {
+    return FormatText(fmt, std::span<const FmtArg>(args.begin(), args.size()));
+}
+
+std::string FormatText(std::string_view fmt, std::span<const FmtArg> args) {
     const std::vector<const FmtArg*> list = [&] {
         std::vector<const FmtArg*> l;
         for (const FmtArg& a : args) l.push_back(&a);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,5 +37,6 @@ private:
 };
 
 std::string FormatText(std::string_view fmt, std::initializer_list<FmtArg> args);
+std::string FormatText(std::string_view fmt, std::span<const FmtArg> args);
 
 }  // namespace dvt

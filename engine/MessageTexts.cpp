@@ -1,5 +1,8 @@
 #include "MessageTexts.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "ProfileFile.h"
 
 namespace dvt {
@@ -648,7 +651,79 @@ constexpr auto kKeys = std::to_array<std::string_view>({
 static_assert(kKeys.size() == kMessageTextCount);
 
 constexpr auto kOwnKeys = std::to_array<std::string_view>({
-    "cstSnStepTooLarge",  // a download refused for its serial-number step: the step text, the units found
+    // a download refused for its serial-number step: the step text, its 16 bits
+    // (twice), the units found, the largest step for them; then a step beyond 16 bits
+    "cstSnStepTooLarge",
+    "cstSnStepBeyond16Bits",
+    // a text that is no number; a reason on a line of a file
+    "cstNotValidInteger",
+    "cstLineReason",
+    // the .xcfg touch reader
+    "cstXcfgNoObjectSection",
+    "cstXcfgObjectInInfoBlock",
+    "cstXcfgSectionNeedsType",
+    "cstXcfgTypeNotNumber",
+    "cstXcfgSectionNeedsInstance",
+    "cstXcfgInstanceNotNumber",
+    "cstXcfgTooManyObjects",
+    "cstXcfgAddressAbove",
+    "cstXcfgFieldNeedsSize",
+    "cstXcfgFieldNotDecimal",
+    "cstXcfgFieldAbove",
+    "cstTouchObjectSize",  // both touch readers
+    // the OBP_RAW touch reader
+    "cstRawNoIdentity",
+    "cstRawIdentityCount",
+    "cstRawNoInfoCrc",
+    "cstRawNoConfigCrc",
+    "cstRawCrcLine",
+    "cstRawIdentityNotHex",
+    "cstRawCrcNotHex",
+    "cstRawTypeNotHex",
+    "cstRawInstanceNotHex",
+    "cstRawSizeNotHex",
+    "cstRawDataNotHex",
+    "cstRawObjectNeedsThree",
+    "cstRawFewerBytes",
+    "cstRawMoreBytes",
+    "cstRawDataAbove",
+    "cstRawInstanceOrder",
+    "cstRawInstanceSize",
+    "cstRawMoreObjects",
+    "cstRawFirstInstance",
+    // the RdCfg.raw export
+    "cstRawCfgEndsBefore",
+    "cstRawCfgNotWritten",
+    // the project file
+    "cstPrjNotHeader",
+    "cstPrjNotChipList",
+    "cstPrjNotCheckBox",
+    "cstPrjFileEnds",
+    "cstPrjUnknownFamily",
+    "cstPrjFlashTooLarge",
+    "cstPrjEepromTooLarge",
+    "cstPrjPageTooLarge",
+    "cstPrjNoSuchItem",
+    "cstPrjControlChar",
+    "cstPrjChipNameUnsavable",
+    "cstPrjSerialNumberUnsavable",
+    "cstPrjSerialStepUnsavable",
+    "cstPrjSerialAddressUnsavable",
+    "cstPrjTargetFileUnsavable",
+    // files that cannot be read or written
+    "cstFileError",
+    "cstCannotCreateFile",
+    "cstFileIsFolder",
+    "cstFileNotRegular",
+    "cstFileTooLarge",
+    "cstFileNotFound",
+    "cstFileNoAccess",
+    "cstFileReadOnly",
+    "cstFileDiskFull",
+    "cstFileNameTooLong",
+    "cstFileSystemError",
+    // the file digest
+    "cstDigestSkipped",
     "cstNoEepromNothingSaved",  // "Save EEP Data" on a chip without EEPROM: the chip's name
     "cstTouchFileShort",              // a touch .bin refused: its bytes, the bytes its table needs
     "cstTouchObjectInInfoBlock",      // a touch .bin refused: type, address, the block's last address
@@ -661,6 +736,21 @@ constexpr auto kOwnKeys = std::to_array<std::string_view>({
 const std::array<std::string_view, kMessageTextCount>& MessageTextKeys() { return kKeys; }
 
 std::span<const std::string_view> OwnMessageTextKeys() { return kOwnKeys; }
+
+std::string MsgText(const DvtContext& ctx, const OwnText& t) { return FormatText(ctx.Msg(t.Key), t.Args); }
+
+OwnText SystemErrorReason(int error) {
+    switch (error) {
+    case ENOENT: case ENOTDIR: return {"cstFileNotFound", {}};
+    case EACCES: case EPERM: return {"cstFileNoAccess", {}};
+    case EROFS: return {"cstFileReadOnly", {}};
+    case ENOSPC: case EDQUOT: return {"cstFileDiskFull", {}};
+    case ENAMETOOLONG: return {"cstFileNameTooLong", {}};
+    case EISDIR: return {"cstFileIsFolder", {}};
+    case EFBIG: return {"cstFileTooLarge", {}};
+    default: return {"cstFileSystemError", {error, std::strerror(error)}};
+    }
+}
 
 void LoadMessageTexts(DvtContext& ctx, const std::string& iniPath) {
     LoadMessageTexts(ctx, ProfileFile::FromFile(iniPath));

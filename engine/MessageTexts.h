@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "DefinDVT36.h"
+#include "FormatText.h"
 
 namespace dvt {
 
@@ -30,5 +32,17 @@ std::span<const std::string_view> OwnMessageTextKeys();
 // (empty before the first load).
 void LoadMessageTexts(DvtContext& ctx, const std::string& iniPath);
 void LoadMessageTexts(DvtContext& ctx, const ProfileFile& profile);
+
+// A text of the program's own held as its key and the arguments of its
+// placeholders: code without the message table (file readers, parsers)
+// hands it on, and the code that shows it formats it in the edition's words.
+struct OwnText {
+    std::string Key;
+    std::vector<FmtArg> Args;
+};
+std::string MsgText(const DvtContext& ctx, const OwnText& t);
+
+// Why a file could not be opened, read or written, from the errno value.
+OwnText SystemErrorReason(int error);
 
 }  // namespace dvt

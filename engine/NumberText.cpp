@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include "Dialogs.h"
+#include "FormatText.h"
 #include "TextCut.h"
 
 namespace dvt {
@@ -72,8 +73,7 @@ std::optional<std::uint32_t> TryStrToUInt(std::string_view text) {
     return std::uint32_t(-std::int64_t(n->magnitude));
 }
 
-EConvertError::EConvertError(std::string text)
-    : std::runtime_error(ConvertErrorMessage(text)), text_(std::move(text)) {}
+EConvertError::EConvertError(std::string text) : std::runtime_error(QuotedValue(text)), text_(std::move(text)) {}
 
 std::int32_t StrToInt(std::string_view text) {
     if (auto v = TryStrToInt(text)) return *v;
@@ -85,16 +85,16 @@ std::uint32_t StrToUInt(std::string_view text) {
     throw EConvertError(std::string(text));
 }
 
-std::string ConvertErrorMessage(std::string_view text) {
-    return "'" + QuotedValue(text) + "' is not a valid integer value";
+std::string ConvertErrorMessage(const DvtContext& ctx, std::string_view text) {
+    return FormatText(ctx.Msg("cstNotValidInteger"), {QuotedValue(text)});
 }
 
-bool RunNumberCommand(IDialogs& dialogs, const std::function<void()>& command) {
+bool RunNumberCommand(const DvtContext& ctx, IDialogs& dialogs, const std::function<void()>& command) {
     try {
         command();
         return true;
     } catch (const EConvertError& e) {
-        dialogs.MessageBox(MsgKind::Error, "", e.what(), MsgButtons::Ok);
+        dialogs.MessageBox(MsgKind::Error, "", ConvertErrorMessage(ctx, e.Text()), MsgButtons::Ok);
         return false;
     }
 }

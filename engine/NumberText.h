@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "DefinDVT36.h"
+
 namespace dvt {
 
 class IDialogs;
@@ -32,11 +34,11 @@ private:
 std::int32_t StrToInt(std::string_view text);    // throws EConvertError
 std::uint32_t StrToUInt(std::string_view text);  // throws EConvertError
 
-// "'12a' is not a valid integer value"
-std::string ConvertErrorMessage(std::string_view text);
+// "'12a' is not a valid integer value", in the edition's words
+std::string ConvertErrorMessage(const DvtContext& ctx, std::string_view text);
 
 // Runs a command. A number text that is not a number shows the error box
 // naming it and abandons the rest of the command: false then.
-bool RunNumberCommand(IDialogs& dialogs, const std::function<void()>& command);
+bool RunNumberCommand(const DvtContext& ctx, IDialogs& dialogs, const std::function<void()>& command);
 
 }  // namespace dvt

@@ -32,11 +32,15 @@ std::uint32_t FirstSerialNumber(const DvtContext& ctx, int channel) {
     return ctx.ChipSettings.SnStart + rank * std::uint16_t(ctx.ChipSettings.SnStep);
 }
 
+std::optional<std::uint16_t> SerialStepBits(const TChipSettings& s) {
+    if (s.SnStepEntered < -32768 || s.SnStepEntered > 0xFFFF) return std::nullopt;
+    return std::uint16_t(s.SnStepEntered);
+}
+
 bool SerialStepFits(const TChipSettings& s, int units) {
     if (!s.SnEnabled) return true;
-    if (s.SnStepEntered < -32768 || s.SnStepEntered > 0xFFFF) return false;
-    const std::uint64_t step = std::uint16_t(s.SnStepEntered);
-    return step * std::uint64_t(std::max(units, 0)) <= 0xFFFF;
+    const auto step = SerialStepBits(s);
+    return step && std::uint64_t(*step) * std::uint64_t(std::max(units, 0)) <= 0xFFFF;
 }
 
 void SendSettingsPacket(DvtContext& ctx, int channel, std::uint8_t command, std::string_view chipName,

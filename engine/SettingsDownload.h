@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "CommATM1.h"
@@ -32,6 +33,9 @@ std::uint32_t FirstSerialNumber(const DvtContext& ctx, int channel);
 // that pattern x units must stay at most 0xFFFF. Always true with serial
 // numbers off; a step of 0 always fits.
 bool SerialStepFits(const TChipSettings& s, int units);
+// The step as the units take it: the 16-bit pattern of the step as entered
+// (-1 is 0xFFFF); none when the step has no 16-bit pattern.
+std::optional<std::uint16_t> SerialStepBits(const TChipSettings& s);
 
 // Builds the 1,546-byte settings download in the channel's Packet and queues
 // it. chipName and productText are the texts of the chip-name and product

@@ -152,7 +152,7 @@ void TChipChoice::MCUNameEditChange() {
 void TChipChoice::BitBtnCFGClick() {
     // The dialog starts by taking the fuse edits into the record.
     if (RefusedWhileRunning(w_.Context(), w_, HeldAction::Configuration)) return;
-    RunNumberCommand(w_.Dialogs(), [this] {
+    RunNumberCommand(w_.Context(), w_.Dialogs(), [this] {
         DvtContext& ctx = w_.Context();
         const TChipSettings& s = ctx.ChipSettings;
         if (!ctx.ChipSelected) return;

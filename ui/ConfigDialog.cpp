@@ -366,7 +366,7 @@ bool TConfigDialog::BitBtnOKClick() {
     ToModel();
     const ConfigDialogModel::Stored out = model_.Commit();
     if (out.badNumber) {
-        dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(*out.badNumber));
+        dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(ctx_, *out.badNumber));
         return false;
     }
     WriteCfgRecord(ctx_, out.record, out.written);

@@ -33,8 +33,10 @@
 #include "About.h"
 #include "AppPaths.h"
 #include "ChannelIo.h"
+#include "FormatText.h"
 #include "Gauge.h"
 #include "HexViewModel.h"
+#include "MessageTexts.h"
 #include "PageControl.h"
 #include "ProfileFile.h"
 #include "QtDialogs.h"
@@ -177,35 +179,31 @@ void TDravikATProg::SelectAll1Click() { InfoMemo->selectAll(); }
 void TDravikATProg::CopytoClipboard1Click() { InfoMemo->copy(); }
 
 namespace {
-// Writes the lines, one per line; on failure returns the reason.
-bool WriteLines(const QString& path, const QStringList& lines, QString* error) {
+// Writes the lines, one per line: 0, or the errno value of the failure.
+int WriteLines(const QString& path, const QStringList& lines) {
     QByteArray text;
     for (const QString& l : lines) {
         text += l.toUtf8();
         text += '\n';
     }
-    const int e = SaveFileWhole(path.toStdString(),
-                                {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
-    if (e == 0) return true;
-    *error = QString::fromLocal8Bit(std::strerror(e));
-    return false;
+    return SaveFileWhole(path.toStdString(),
+                         {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
 }
 }  // namespace
 
 bool TDravikATProg::SaveProductionLog(std::string* error) {
-    QString reason;
-    if (WriteLines(WritableDir() + CloseLogName(Now()), InfoLines(), &reason)) return true;
-    if (error) *error = reason.toStdString();
+    const int e = WriteLines(WritableDir() + CloseLogName(Now()), InfoLines());
+    if (e == 0) return true;
+    if (error) *error = MsgText(ctx_, SystemErrorReason(e));
     return false;
 }
 
 void TDravikATProg::SavetoFile1Click() {
     const QString path = WritableDir() + ZemInfoFileName();
-    QString error;
-    if (!WriteLines(path, InfoLines(), &error)) {
+    if (const int e = WriteLines(path, InfoLines())) {
         dialogs_.MessageBox(MsgKind::Error, kApplicationTitle,
-                            QString("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), error)
-                                .toStdString());
+                            FormatText(ctx_.Msg("cstCannotCreateFile"),
+                                       {QDir::toNativeSeparators(path).toStdString(), MsgText(ctx_, SystemErrorReason(e))}));
         return;
     }
     dialogs_.MessageBox(MsgKind::Information, kApplicationTitle, ctx_.Msg("cstZemInfoFileSaved"));
@@ -309,8 +307,7 @@ void TDravikATProg::FormClose() {
     if (lines.size() > 6) {
         const QString dir = WritableDir() + "Log";
         QDir().mkpath(dir);
-        QString ignored;
-        WriteLines(dir + "/" + name, lines, &ignored);  // the program closes whatever happens here
+        WriteLines(dir + "/" + name, lines);  // the program closes whatever happens here
     }
 }
 

@@ -84,7 +84,7 @@ void TProgOptions::Bind() {
 bool TProgOptions::CollectProgOptions() { return CollectProgOptionsInto(w_.Context().ChipSettings); }
 
 bool TProgOptions::CollectProgOptionsInto(TChipSettings& s) {
-    return RunNumberCommand(w_.Dialogs(), [this, &s] {
+    return RunNumberCommand(w_.Context(), w_.Dialogs(), [this, &s] {
         ApplyProgOptions(s, ReadProgOptions(w_), [this] { w_.CheckBoxCtrl->setChecked(false); });
     });
 }
@@ -121,7 +121,7 @@ void TProgOptions::CheckBoxSNClick() {
 }
 
 void TProgOptions::ChkBoxSNDPClick() {
-    RunNumberCommand(w_.Dialogs(), [this] {
+    RunNumberCommand(w_.Context(), w_.Dialogs(), [this] {
         const std::uint32_t sn = StrToUInt(Text(w_.SNEdit));
         const char* format = w_.ChkBoxSNDP->isChecked() ? "%u" : "0x%0.8x";
         w_.SNEdit->setText(QString::fromStdString(FormatText(format, {sn})));

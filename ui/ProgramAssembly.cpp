@@ -205,7 +205,7 @@ void TProgram::InstallFamilyHandlers(IDialogs& dialogs) {
     auto setting = [this, &dialogs](SettingReport r) -> std::function<void()> {
         if (!handlers_.Settings[std::size_t(r)]) return {};
         return [this, &dialogs, r] {
-            RunNumberCommand(dialogs, [this, r] { Print(handlers_.Settings[std::size_t(r)](*ctx_, *controls_)); });
+            RunNumberCommand(*ctx_, dialogs, [this, r] { Print(handlers_.Settings[std::size_t(r)](*ctx_, *controls_)); });
         };
     };
     FamilyRoutines& routines = files_->Commands().Routines();

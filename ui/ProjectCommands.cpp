@@ -100,8 +100,7 @@ void TProjectCommands::SavetoProjectFile1Click() {
         if (path.empty()) return;
         const TProjectRecord record = CurrentProject(settings);
         if (const std::string field = UnsavableProjectField(record); !field.empty()) {
-            dialogs.MessageBox(MsgKind::Error, caption,
-                               "The " + field + " holds a line break or another control character; a project file cannot keep it.", MsgButtons::Ok);
+            dialogs.MessageBox(MsgKind::Error, caption, ctx.Msg(field), MsgButtons::Ok);
             return;
         }
         const std::string text = WriteProjectFile(record);
@@ -126,7 +125,7 @@ void TProjectCommands::SpdBtnLdPrjClick() {
         const auto parsed = ParseProjectFile(bytes.Text());
         if (const auto* error = std::get_if<ProjectError>(&parsed)) {
             std::string text = ctx.Msg("cstNotValidDravikT36ProjectFile");
-            if (error->Fault != ProjectFault::NotProjectFile) text += "\n" + ProjectErrorText(*error);
+            if (error->Fault != ProjectFault::NotProjectFile) text += "\n" + ProjectErrorText(ctx, *error);
             dialogs.MessageBox(MsgKind::Warning, std::string(kAppCaption), text, MsgButtons::Ok);
             return;
         }

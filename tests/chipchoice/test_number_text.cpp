@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 #include "NumberText.h"
+#include "ShippedTexts.h"
 
 namespace dvt {
 namespace {
@@ -83,9 +84,10 @@ TEST_P(NumberTexts, ReadAsSignedAndUnsignedFields) {
 INSTANTIATE_TEST_SUITE_P(Table, NumberTexts, ::testing::ValuesIn(kCases));
 
 TEST(NumberCommand, ABadTextShowsOneErrorBoxNamingItAndStopsTheCommand) {
+    const auto ctx = ContextWithTexts();
     ScriptedDialogs dialogs;
     int before = 0, after = 0;
-    const bool done = RunNumberCommand(dialogs, [&] {
+    const bool done = RunNumberCommand(*ctx, dialogs, [&] {
         ++before;
         StrToInt("12a");
         ++after;
@@ -113,18 +115,20 @@ TEST(NumberCommand, TheBoxQuotesALongTextShortAtACharacterBoundary) {
         {std::string(63, 'a') + e + "bc", std::string(63, 'a') + "[...]"},
         {std::string(62, 'a') + e + "bc", std::string(62, 'a') + e + "[...]"},
     };
+    const auto ctx = ContextWithTexts();
     for (const Case& c : cases) {
         ScriptedDialogs dialogs;
-        EXPECT_FALSE(RunNumberCommand(dialogs, [&] { StrToUInt(c.text); }));
+        EXPECT_FALSE(RunNumberCommand(*ctx, dialogs, [&] { StrToUInt(c.text); }));
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "'" + c.quoted + "' is not a valid integer value") << c.text.size();
     }
 }
 
 TEST(NumberCommand, GoodTextsRunTheWholeCommandWithoutABox) {
+    const auto ctx = ContextWithTexts();
     ScriptedDialogs dialogs;
     std::int32_t v = 0;
-    EXPECT_TRUE(RunNumberCommand(dialogs, [&] { v = StrToInt("0x10") + StrToInt("-1"); }));
+    EXPECT_TRUE(RunNumberCommand(*ctx, dialogs, [&] { v = StrToInt("0x10") + StrToInt("-1"); }));
     EXPECT_EQ(v, 15);
     EXPECT_TRUE(dialogs.shown.empty());
 }

@@ -96,7 +96,7 @@ TEST_F(TouchWindow, AValueThatIsNotANumberShowsItsBoxAndLoadsNothing) {
     W().SpdBtnOpen->click();
     EXPECT_EQ(Ctx().TargetFileLoaded, 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, ConvertErrorMessage("12a"));
+    EXPECT_EQ(dialogs.shown[0].text, "'12a' is not a valid integer value");
     EXPECT_FALSE(Exported());
 
     dialogs.fileNames = {Write("bad.raw", "OBJ_RAW V1\n")};

@@ -391,7 +391,7 @@ TEST_F(ConfigDialogs, BadCalibrationAddressKeepsTheDialogOpen) {
         f.OkButton()->click();
         EXPECT_TRUE(f.isVisible());
         ASSERT_FALSE(dialogs.shown.empty());
-        EXPECT_EQ(dialogs.shown.back().text, ConvertErrorMessage("12a"));
+        EXPECT_EQ(dialogs.shown.back().text, "'12a' is not a valid integer value");
         EXPECT_EQ(Snapshot(S()), before);
         addr->setText("256");
         f.OkButton()->click();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "QtWait.h"
+#include "ShippedTexts.h"
 #include "SimUnit.h"
 #include "TComm.h"
 #include "XmtParseRaw.h"
@@ -128,6 +129,7 @@ TEST(TouchEndToEnd, AFreshControllerAnswersWithAValidBlock) {
 
 TEST(TouchEndToEnd, AnExportThatCannotBeWrittenIsLoggedAndTheStepsAfterItRun) {
     TouchRig r;
+    LoadShippedTexts(r.ctx);
     std::ofstream(r.dir / "plain") << "x";
     r.folder = (r.dir / "plain" / "sub").string();
     r.ctx.ChipSettings.FuseLow = 0x11;

@@ -17,6 +17,7 @@
 #include "DVxParsFileAT.h"
 #include "FileCommands.h"
 #include "FormatText.h"
+#include "ShippedTexts.h"
 #include "chips/FakeChipHost.h"
 #include "readers/ReaderFixtures.h"
 
@@ -56,32 +57,8 @@ public:
     void ShowNoTargetFile() override { ++noTargetFileShown; }
 };
 
-// The message texts the commands use, as the English language file has them.
-inline void SetTexts(dvt::DvtContext& ctx) {
-    ctx.MessageTexts = {
-        {"cstSeletChipType", "Please select the chip type first!"},
-        {"cstLoadObjectFile", "Load target file: %s"},
-        {"cstLoadEEPDataFile", "Load EEPROM data file: %s"},
-        {"cstFileCheckSum4", "File ChkSum: 0x%0.4x"},
-        {"cstChipchecksum4", "Chip ChkSum: 0x%0.4x"},
-        {"cstChipCheckSum", "Chip ChkSum:"},
-        {"cstTargetFileFirstAddr", "Target file start address: 0x%0.6x"},
-        {"cstDestinationFileTail", "Target file end address: 0x%0.6x"},
-        {"cstTargetFlashFirstAddr", "Target flash start address: 0x%0.6x"},
-        {"cstDestinationFlashTailAddr", "Target flash end address: 0x%0.6x"},
-        {"cstMainFlashCheckSum4", "Main flash checksum: 0x%0.4x"},
-        {"cstMainFlashCRCSum", "Main flash CRC: 0x%0.4x"},
-        {"cstFileCRCSum", "File CRC: 0x%0.4x"},
-        {"cstTargetEEPDataFirstAddr", "Target EEPROM data start address: 0x%0.6x"},
-        {"cstTargetEEPDataTailAddr", "Target EEPROM data end address: 0x%0.6x"},
-        {"cstEEPDataCheckSum", "EEPROM data checksum: 0x%0.4x"},
-        {"cstSaveSta", "\" has been saved."},
-        {"cstFailedToReadFile", "Failed to read the file!"},
-        {"cstAllDataCheckSum", "All data checksum: 0x%0.4x"},
-        {"cstNoEepromNothingSaved", "The chip %s has no EEPROM: no EEPROM data file was written."},
-        {"cstTouchFileShort", "The file holds %d bytes, fewer than the %d its information block and object table describe."},
-    };
-}
+// The message texts the commands use: the English language file's.
+inline void SetTexts(dvt::DvtContext& ctx) { dvt::LoadShippedTexts(ctx); }
 
 class FileCmdTest : public ::testing::Test {
 protected:

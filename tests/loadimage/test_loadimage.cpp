@@ -103,7 +103,13 @@ TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
     }
     const ToolRun missing = Load("ATmega328P", dir / "missing.hex");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("missing.hex"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("File error: \"" + (dir / "missing.hex").string() + "\": no such file or folder"),
+              std::string::npos)
+        << missing.err;
+    fs::create_directory(dir / "folder.hex");
+    const ToolRun folder = Load("ATmega328P", dir / "folder.hex");
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_NE(folder.err.find("folder.hex\": is a folder, not a file"), std::string::npos) << folder.err;
     EXPECT_EQ(Load("NoSuchChip", dir / "empty.hex").status, 2);
 }
 

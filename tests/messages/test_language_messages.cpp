@@ -47,8 +47,29 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     // chip name; file paths
     {"cstChipSelected", "s"}, {"cstLoadObjectFile", "s"}, {"cstLoadEEPDataFile", "s"},
     {"cstProjectFileSaved", "s"},
-    // a download refused for its serial-number step: the step text, the units found
-    {"cstSnStepTooLarge", "si"},
+    // the program's own texts, the keys beside the fixed table:
+    // a download refused for its serial-number step: the step text, its 16 bits
+    // (hex, decimal), the units found, the largest step for them; a step
+    // beyond 16 bits: the step text, the units found, the largest step
+    {"cstSnStepTooLarge", "siiii"}, {"cstSnStepBeyond16Bits", "sii"},
+    // a text that is no number; a reason on a line of a file: line, reason
+    {"cstNotValidInteger", "s"}, {"cstLineReason", "is"},
+    // the touch readers: the object address and the block's last address; the
+    // field's text and its largest value; instance and type numbers
+    {"cstXcfgObjectInInfoBlock", "ii"},
+    {"cstRawIdentityNotHex", "si"}, {"cstRawCrcNotHex", "si"}, {"cstRawTypeNotHex", "si"},
+    {"cstRawInstanceNotHex", "si"}, {"cstRawSizeNotHex", "si"}, {"cstRawDataNotHex", "si"},
+    {"cstRawInstanceOrder", "iii"}, {"cstRawInstanceSize", "iiii"}, {"cstRawFirstInstance", "ii"},
+    // the export: type and instance; the path and why it cannot be written
+    {"cstRawCfgEndsBefore", "ii"}, {"cstRawCfgNotWritten", "ss"},
+    // the project parser: the line's text; the control character
+    {"cstPrjNotChipList", "s"}, {"cstPrjNotCheckBox", "s"}, {"cstPrjUnknownFamily", "s"},
+    {"cstPrjFlashTooLarge", "s"}, {"cstPrjEepromTooLarge", "s"}, {"cstPrjPageTooLarge", "s"},
+    {"cstPrjNoSuchItem", "s"}, {"cstPrjControlChar", "i"},
+    // files: the path and why; the errno value and the system's text
+    {"cstFileError", "ss"}, {"cstCannotCreateFile", "ss"}, {"cstFileSystemError", "is"},
+    // a file above the digest's limit: the limit in MiB
+    {"cstDigestSkipped", "i"},
     // "Save EEP Data" on a chip without EEPROM: the chip's name
     {"cstNoEepromNothingSaved", "s"},
     // a touch .bin refused, and a touch load whose configuration passes the block
@@ -202,26 +223,34 @@ TEST_P(LanguageMessages, EveryTextHasTheArgumentsItsCallersPass) {
     }
 }
 
+// Every argument shows once: each text argument as itself, each number as
+// its decimal or hexadecimal digits (distinct numbers, so a text that shows
+// one twice or drops one is caught).
 TEST_P(LanguageMessages, FormattedTextsShowTheirArguments) {
     for (const auto& [key, kinds] : kFormatArgs) {
-        const std::string& fmt = ctx->Msg(key);
-        std::string out;
-        if (kinds == "i") out = FormatText(fmt, {0xBEEF});
-        else if (kinds == "ii") out = FormatText(fmt, {0xBEEF, 0xBEEF});
-        else if (kinds == "iii") out = FormatText(fmt, {0xBEEF, 0xBEEF, 0xBEEF});
-        else if (kinds == "s") out = FormatText(fmt, {"<arg>"});
-        else if (kinds == "si") out = FormatText(fmt, {"<arg>", 0xBEEF});
-        else FAIL() << key << ": no case for " << kinds;
+        std::vector<FmtArg> args;
+        std::vector<std::string> texts;
+        std::vector<unsigned> numbers;
+        for (char kind : kinds) {
+            if (kind == 's') {
+                texts.push_back("<arg" + std::to_string(texts.size()) + ">");
+                args.emplace_back(texts.back());
+            } else {
+                numbers.push_back(0xBEE1 + unsigned(numbers.size()));
+                args.emplace_back(numbers.back());
+            }
+        }
+        const std::string out = FormatText(ctx->Msg(key), args);
         EXPECT_EQ(out.find('%'), std::string::npos) << GetParam() << ": " << key << ": " << out;
         const auto count = [&out](const std::string& arg) {
             std::size_t n = 0;
             for (std::size_t p = out.find(arg); p != std::string::npos; p = out.find(arg, p + 1)) ++n;
             return n;
         };
-        const auto texts = std::size_t(std::count(kinds.begin(), kinds.end(), 's'));
-        const std::string number = out.find("BEEF") != std::string::npos ? "BEEF" : "48879";
-        EXPECT_EQ(count("<arg>"), texts) << GetParam() << ": " << key << ": " << out;
-        EXPECT_EQ(count(number), kinds.size() - texts) << GetParam() << ": " << key << ": " << out;
+        for (const std::string& t : texts) EXPECT_EQ(count(t), 1u) << GetParam() << ": " << key << ": " << out;
+        for (unsigned v : numbers)
+            EXPECT_EQ(count(std::to_string(v)) + count(FormatText("%x", {v})), 1u)
+                << GetParam() << ": " << key << ": " << v << " in " << out;
     }
 }
 

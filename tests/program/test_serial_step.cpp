@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "FormatText.h"
+#include "NumberText.h"
 #include "ProgramKit.h"
 #include "QtWait.h"
 #include "SimUnit.h"
@@ -58,6 +59,8 @@ const StepRow kRows[] = {
     {kLongTooLarge.c_str(), 1, -1, Edition::English},  // the box quotes its first 64 bytes
     {"0x4000", 4, -1, Edition::Chinese},
     {"0x3FFF", 4, 0x3FFF, Edition::Chinese},
+    {"-1", 2, -1, Edition::Chinese},
+    {"0x10000", 1, -1, Edition::Chinese},
 };
 
 std::string RowName(const StepRow& r) {
@@ -109,9 +112,23 @@ protected:
         const DvtContext& ctx = program->Context();
         if (r.value < 0) {
             ASSERT_EQ(sent.boxes.size(), 1u);
-            const std::string& text = ctx.Msg("cstSnStepTooLarge");
+            // The box names the step as the units take it (its 16 bits; -1
+            // is 0xFFFF) and the largest step for the units found.
+            const unsigned limit = 0xFFFFu / unsigned(r.units);
+            const auto entered = TryStrToInt(r.step);
+            const bool in16Bits = entered && *entered >= -32768 && *entered <= 0xFFFF;
+            const unsigned bits = in16Bits ? std::uint16_t(*entered) : 0;
+            const std::string& text = ctx.Msg(in16Bits ? "cstSnStepTooLarge" : "cstSnStepBeyond16Bits");
             ASSERT_FALSE(text.empty());
-            EXPECT_EQ(sent.boxes[0].text, FormatText(text, {QuotedValue(r.step), r.units}));
+            EXPECT_EQ(sent.boxes[0].text,
+                      in16Bits ? FormatText(text, {QuotedValue(r.step), bits, bits, r.units, limit})
+                               : FormatText(text, {QuotedValue(r.step), r.units, limit}));
+            EXPECT_NE(sent.boxes[0].text.find(FormatText("0x%0.4x", {limit})), std::string::npos) << sent.boxes[0].text;
+            if (in16Bits)
+                EXPECT_NE(sent.boxes[0].text.find(FormatText("0x%0.4x", {bits})), std::string::npos) << sent.boxes[0].text;
+            if (r.edition == Edition::English && std::string(r.step) == "-1")
+                EXPECT_NE(sent.boxes[0].text.find("-1 counts as 0xFFFF (65535) on the units"), std::string::npos)
+                    << sent.boxes[0].text;
             const bool whole = std::strlen(r.step) <= kMaxQuotedBytes;
             EXPECT_EQ(sent.boxes[0].text.find(r.step) != std::string::npos, whole) << sent.boxes[0].text;
             EXPECT_EQ(sent.boxes[0].caption, kAppTitle);

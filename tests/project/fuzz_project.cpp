@@ -14,7 +14,8 @@ void Check(std::string_view text) {
     const auto parsed = dvt::ParseProjectFile(text);
     const auto* r = std::get_if<dvt::TProjectRecord>(&parsed);
     if (!r) {
-        (void)dvt::ProjectErrorText(std::get<dvt::ProjectError>(parsed));
+        static const auto ctx = dvt::MakeContext();
+        (void)dvt::ProjectErrorText(*ctx, std::get<dvt::ProjectError>(parsed));
         return;
     }
     if (!dvt::UnsavableProjectField(*r).empty()) std::abort();

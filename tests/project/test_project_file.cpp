@@ -6,9 +6,16 @@
 #include <vector>
 
 #include "ProjectFile.h"
+#include "ShippedTexts.h"
 
 namespace dvt {
 namespace {
+
+// The error texts as the English edition shows them.
+const DvtContext& English() {
+    static const auto ctx = ContextWithTexts();
+    return *ctx;
+}
 
 TProjectRecord XmegaRecord() {
     TProjectRecord r;
@@ -92,10 +99,12 @@ TEST(ProjectFileWriter, ATextWithALineBreakIsNeverSaved) {
     EXPECT_EQ(UnsavableProjectField(XmegaRecord()), "");
     TProjectRecord r = XmegaRecord();
     r.TargetPath = "/tmp/odd\nname.hex";
-    EXPECT_EQ(UnsavableProjectField(r), "target file");
+    EXPECT_EQ(UnsavableProjectField(r), "cstPrjTargetFileUnsavable");
+    EXPECT_EQ(English().Msg(UnsavableProjectField(r)),
+              "The target file holds a line break or another control character; a project file cannot keep it.");
     r = XmegaRecord();
     r.SNEdit = "12\r";
-    EXPECT_EQ(UnsavableProjectField(r), "serial number");
+    EXPECT_EQ(UnsavableProjectField(r), "cstPrjSerialNumberUnsavable");
 }
 
 TEST(ProjectFileWriter, UntickedSerialNumberAndCountLimitTakeOneLineEach) {
@@ -123,7 +132,7 @@ TEST(ProjectFileParser, RoundTripsEveryField) {
             if (!ctrl) r.SpinEditNum = 0;
             const auto parsed = ParseProjectFile(WriteProjectFile(r));
             ASSERT_TRUE(std::holds_alternative<TProjectRecord>(parsed))
-                << ProjectErrorText(std::get<ProjectError>(parsed));
+                << ProjectErrorText(English(), std::get<ProjectError>(parsed));
             EXPECT_EQ(std::get<TProjectRecord>(parsed), r) << sn << ctrl;
         }
 }
@@ -176,8 +185,8 @@ TEST_P(ProjectFileRejects, NamesTheLine) {
     const auto parsed = ParseProjectFile(JoinLines(lines, "\r\n"));
     ASSERT_TRUE(std::holds_alternative<ProjectError>(parsed));
     const ProjectError& e = std::get<ProjectError>(parsed);
-    EXPECT_EQ(e, c.expected) << ProjectErrorText(e);
-    EXPECT_NE(ProjectErrorText(e).find("Line " + std::to_string(c.expected.Line) + ":"), std::string::npos);
+    EXPECT_EQ(e, c.expected) << ProjectErrorText(English(), e);
+    EXPECT_NE(ProjectErrorText(English(), e).find("Line " + std::to_string(c.expected.Line) + ":"), std::string::npos);
 }
 
 const BadLine kBadLines[] = {
@@ -254,7 +263,7 @@ TEST(ProjectFileParser, AHugeLineIsQuotedShortInTheErrorText) {
         lines[std::size_t(c.line - 1)] = c.text;
         const auto parsed = ParseProjectFile(JoinLines(lines, "\r\n"));
         ASSERT_TRUE(std::holds_alternative<ProjectError>(parsed));
-        EXPECT_EQ(ProjectErrorText(std::get<ProjectError>(parsed)), c.expected);
+        EXPECT_EQ(ProjectErrorText(English(), std::get<ProjectError>(parsed)), c.expected);
     }
 }
 
@@ -281,7 +290,7 @@ TEST(ProjectFileParser, ANulInAnyLineIsRefusedNamingTheLine) {
         ASSERT_TRUE(std::holds_alternative<ProjectError>(parsed)) << line;
         const ProjectError& e = std::get<ProjectError>(parsed);
         EXPECT_EQ(e, (ProjectError{line, ProjectFault::ControlCharacter, std::string(1, '\0')}));
-        const std::string text = ProjectErrorText(e);
+        const std::string text = ProjectErrorText(English(), e);
         EXPECT_EQ(text, "Line " + std::to_string(line) + ": holds the control character 0x00");
     }
 }
@@ -290,7 +299,7 @@ TEST(ProjectFileWriter, ATextWithAnyControlCharacterIsNeverSaved) {
     for (const char c : {'\0', '\t', '\x1b', '\x7f'}) {
         TProjectRecord r = XmegaRecord();
         r.ChipName = std::string("ATx") + c;
-        EXPECT_EQ(UnsavableProjectField(r), "chip name") << int(c);
+        EXPECT_EQ(UnsavableProjectField(r), "cstPrjChipNameUnsavable") << int(c);
     }
 }
 

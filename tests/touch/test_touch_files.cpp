@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MessageTexts.h"
+#include "ShippedTexts.h"
 #include "TouchKit.h"
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
@@ -38,7 +39,7 @@ TouchFileResult ReadDamaged(DvtContext& c, const touch_kit::DamagedTouchFile& f)
 
 class TouchFiles : public ::testing::Test {
 protected:
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
     DvtContext& ctx = *ctxPtr;
     TChipSettings& s = ctx.ChipSettings;
     XcfgFixture fx;
@@ -245,7 +246,7 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto c = MakeContext();
+        auto c = ContextWithTexts();
         std::fill(c->FlashImage.begin() + 0x10000, c->FlashImage.end(), std::uint8_t(0xEE));
         const TouchFileResult r = row.xcfg ? ReadXcfgText(*c, row.text, true) : ReadRawConfigText(*c, row.text);
         EXPECT_EQ(r.Result, row.outcome);
@@ -259,8 +260,7 @@ TEST_F(TouchFiles, DamagedFilesFailCleanly) {
 TEST_F(TouchFiles, SelfContradictingFilesAreRefusedNamingTheLine) {
     for (const touch_kit::DamagedTouchFile& f : touch_kit::DamagedTouchFiles()) {
         SCOPED_TRACE(f.name);
-        auto c = MakeContext();
-        EnglishTexts(*c);
+        auto c = ContextWithTexts();
         const TouchFileResult r = ReadDamaged(*c, f);
         EXPECT_EQ(r.Result, f.notANumber ? Outcome::ConversionError : Outcome::FormatError);
         EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), std::string(kTouchFormatErrorLine)), r.Log.end());

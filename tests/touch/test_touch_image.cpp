@@ -10,6 +10,7 @@
 
 #include "CommATM1.h"
 #include "MessageTexts.h"
+#include "ShippedTexts.h"
 #include "TouchKit.h"
 #include "XmtParseXCfg.h"
 #include "XmtTouchSett.h"
@@ -59,7 +60,7 @@ TEST(ImageCursor, StopsAtTheLastControllerAddress) {
 
 class TouchImage : public ::testing::Test {
 protected:
-    std::unique_ptr<DvtContext> ctxPtr = MakeContext();
+    std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
     DvtContext& ctx = *ctxPtr;
     TChipSettings& s = ctx.ChipSettings;
     void Put(std::size_t at, std::initializer_list<std::uint8_t> bytes) {

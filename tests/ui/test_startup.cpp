@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "About.h"
+#include "ShippedTexts.h"
 #include "UiFixture.h"
 
 namespace dvt {
@@ -151,6 +152,7 @@ TEST_F(Startup, SaveMemoKeepsTheModeAndTheLinkOfTheFileItReplaces) {
 }
 
 TEST_F(Startup, SaveMemoThatCannotWriteReportsTheFileAndNoSuccess) {
+    LoadShippedTexts(*ctx);
     ctx->MessageTexts["cstZemInfoFileSaved"] = "saved";
     QFile blocker(tmp.path() + "/plain");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

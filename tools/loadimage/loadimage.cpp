@@ -4,7 +4,8 @@
 // load's results on one line. For timing the whole load and comparing its
 // output with srec_cat's. For a touch controller it loads FILE as the touch
 // load does and writes the 6,144-byte block the program sends. Its messages
-// are the English edition's; it exits with 1, writing nothing, when the file
+// are the English edition's (its own texts from the English language file
+// beside it); it exits with 1, writing nothing, when the file
 // gave an error, was refused or gave no data at all.
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     try {
         commands.LoadTargetFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        const std::string text = dvt::FileErrorText(*ctx, e);
+        std::fprintf(stderr, "%s\n", ctx->Msg("cstFileError").empty() ? e.what() : text.c_str());
         return 1;
     }
     if (touch) return FinishTouchLoad(*ctx, log, dialogs.boxes, argv[2], argv[3]);

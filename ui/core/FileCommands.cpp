@@ -102,7 +102,7 @@ std::string TFileCommands::RegularFileDialogs::OpenFileName(const std::string& t
 }
 
 void TFileCommands::ReportFileError(const FileIoError& e) {
-    dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), std::string("File error: ") + e.what());
+    dialogs_.MessageBox(MsgKind::Error, std::string(kAppCaption), FileErrorText(ctx_, e));
 }
 
 void TFileCommands::Guarded(const std::function<void()>& command) {
@@ -217,7 +217,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     if (digest.valid())
         TakeDigest(digest.get());
     else
-        log_.AddInfo(FormatText(kDigestSkippedText, {unsigned(DigestLimit >> 20)}));
+        log_.AddInfo(FormatText(ctx_.Msg("cstDigestSkipped"), {unsigned(DigestLimit >> 20)}));
 }
 
 void TFileCommands::TakeDigest(const DigestResult& result) {
@@ -272,7 +272,7 @@ void TFileCommands::UseTouchReaders(std::function<bool()> parseDetails) {
     auto take = [this](const TouchFileResult& r) {
         for (const std::string& line : r.Log) log_.AddInfoLine(line);
         if (r.Result == TouchFileResult::Outcome::ConversionError)
-            dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(r.BadNumber), MsgButtons::Ok);
+            dialogs_.MessageBox(MsgKind::Error, "", ConvertErrorMessage(ctx_, r.BadNumber), MsgButtons::Ok);
         return r.Loaded();
     };
     routines_.ReadXcfgFile = [this, take, parseDetails = std::move(parseDetails)](const std::string& path) {

@@ -63,7 +63,6 @@ ConfigReport ConfigReportFor(std::uint8_t familyCode);
 // in proportion to the whole file, while the readers stop at what the images
 // hold.
 inline constexpr std::uint64_t kDigestLimit = std::uint64_t(64) << 20;
-inline constexpr const char* kDigestSkippedText = "MD5 not calculated: the file is larger than %d MiB. ";
 
 // A file dialog in the seam's form.
 struct FileDialogTexts {
@@ -96,7 +95,7 @@ public:
     // GetFileMD5 by default; tests fail it. It runs on a worker thread while
     // the file is read.
     DigestFn Digest;
-    // A target file larger than this gets no digest (kDigestSkippedText).
+    // A target file larger than this gets no digest (the log line cstDigestSkipped).
     std::uint64_t DigestLimit = kDigestLimit;
     // The flash reader for a kind of file; the real readers by default.
     std::function<void(TargetReader reader, const std::string& path)> ReadTarget;

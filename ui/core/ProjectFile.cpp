@@ -238,26 +238,28 @@ std::string WriteProjectFile(const TProjectRecord& r) {
     return w.Take();
 }
 
-std::string ProjectErrorText(const ProjectError& e) {
-    std::string what;
+std::string ProjectErrorText(const DvtContext& ctx, const ProjectError& e) {
     const std::string text = QuotedValue(e.Text);
+    auto own = [&ctx](std::string_view key, std::initializer_list<FmtArg> args = {}) {
+        return FormatText(ctx.Msg(key), args);
+    };
+    std::string what;
     switch (e.Fault) {
-    case ProjectFault::NotProjectFile: what = "not the project file header"; break;
-    case ProjectFault::NotChipList: what = FormatText("'%s' is not \"Avr Chips:\"", {text}); break;
-    case ProjectFault::NotANumber: what = ConvertErrorMessage(e.Text); break;
-    case ProjectFault::NotACheckBox: what = FormatText("'%s' is neither 1 nor 0", {text}); break;
-    case ProjectFault::Truncated: what = "the file ends before this line"; break;
-    case ProjectFault::UnknownFamily: what = FormatText("'%s' is no known chip family", {text}); break;
-    case ProjectFault::FlashTooLarge: what = FormatText("flash size '%s' exceeds 2 MiB", {text}); break;
-    case ProjectFault::EepromTooLarge: what = FormatText("EEPROM size '%s' exceeds 4096 bytes", {text}); break;
-    case ProjectFault::PageTooLarge: what = FormatText("page size '%s' exceeds 4096 bytes", {text}); break;
-    case ProjectFault::NoSuchItem: what = FormatText("'%s' is no item of its list", {text}); break;
+    case ProjectFault::NotProjectFile: what = own("cstPrjNotHeader"); break;
+    case ProjectFault::NotChipList: what = own("cstPrjNotChipList", {text}); break;
+    case ProjectFault::NotANumber: what = ConvertErrorMessage(ctx, e.Text); break;
+    case ProjectFault::NotACheckBox: what = own("cstPrjNotCheckBox", {text}); break;
+    case ProjectFault::Truncated: what = own("cstPrjFileEnds"); break;
+    case ProjectFault::UnknownFamily: what = own("cstPrjUnknownFamily", {text}); break;
+    case ProjectFault::FlashTooLarge: what = own("cstPrjFlashTooLarge", {text}); break;
+    case ProjectFault::EepromTooLarge: what = own("cstPrjEepromTooLarge", {text}); break;
+    case ProjectFault::PageTooLarge: what = own("cstPrjPageTooLarge", {text}); break;
+    case ProjectFault::NoSuchItem: what = own("cstPrjNoSuchItem", {text}); break;
     case ProjectFault::ControlCharacter:
-        what = FormatText("holds the control character 0x%0.2x",
-                          {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
+        what = own("cstPrjControlChar", {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
         break;
     }
-    return FormatText("Line %d: %s", {e.Line, what});
+    return own("cstLineReason", {e.Line, what});
 }
 
 std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view text) {
@@ -281,10 +283,13 @@ std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view tex
 
 std::string UnsavableProjectField(const TProjectRecord& r) {
     const std::pair<const char*, const std::string*> fields[] = {
-        {"chip name", &r.ChipName}, {"serial number", &r.SNEdit}, {"serial step", &r.GainEdit},
-        {"serial address", &r.AddrEdit}, {"target file", &r.TargetPath}};
-    for (const auto& [name, text] : fields)
-        if (std::any_of(text->begin(), text->end(), IsControlChar)) return name;
+        {"cstPrjChipNameUnsavable", &r.ChipName},
+        {"cstPrjSerialNumberUnsavable", &r.SNEdit},
+        {"cstPrjSerialStepUnsavable", &r.GainEdit},
+        {"cstPrjSerialAddressUnsavable", &r.AddrEdit},
+        {"cstPrjTargetFileUnsavable", &r.TargetPath}};
+    for (const auto& [key, text] : fields)
+        if (std::any_of(text->begin(), text->end(), IsControlChar)) return key;
     return {};
 }
 

@@ -82,8 +82,8 @@ void StoreProjectConfiguration(const TProjectRecord& r, TChipSettings& s);  // f
 // The whole file, CR LF after every line.
 std::string WriteProjectFile(const TProjectRecord& r);
 // A text field that a project file cannot hold (a line break would shift every
-// line after it; a load refuses any control character): its name, or empty
-// when the record can be saved.
+// line after it; a load refuses any control character): the key of the text
+// that names it, or empty when the record can be saved.
 std::string UnsavableProjectField(const TProjectRecord& r);
 
 enum class ProjectFault {
@@ -107,8 +107,8 @@ struct ProjectError {
     bool operator==(const ProjectError&) const = default;
 };
 
-// "Line 12: 'abc' is not a valid integer value"
-std::string ProjectErrorText(const ProjectError& e);
+// "Line 12: 'abc' is not a valid integer value", in the edition's words
+std::string ProjectErrorText(const DvtContext& ctx, const ProjectError& e);
 
 // Lines end with LF or CR LF. The first bad line stops the parse.
 std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view text);

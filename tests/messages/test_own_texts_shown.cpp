@@ -1,0 +1,216 @@
+// The program's own reasons on the assembled program, in both editions: each
+// produced by a small file or a folder that cannot be written, each shown in
+// the log or a box in the edition's words, and the English words nowhere in
+// the Chinese edition.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FormatText.h"
+#include "ProjectFile.h"
+#include "chipchoice/ProgramFixture.h"
+
+namespace dvt {
+namespace {
+
+class OwnTextsShown;
+
+enum class Where { Log, Box };
+
+struct ShownRow {
+    const char* name;
+    Where where;
+    const char* key;  // the reason's own key
+    std::function<void(OwnTextsShown&)> produce;
+    // The text the edition must show, from its own texts.
+    std::function<std::string(const DvtContext&, OwnTextsShown&)> expected;
+    const char* english;  // the same text as the English edition words it
+};
+
+void PrintTo(const ShownRow& r, std::ostream* os) { *os << r.name; }
+
+std::string Own(const DvtContext& ctx, const char* key, std::initializer_list<FmtArg> args = {}) {
+    return FormatText(ctx.Msg(key), args);
+}
+std::string OnLine(const DvtContext& ctx, int line, const std::string& why) {
+    return Own(ctx, "cstLineReason", {line, why});
+}
+
+class OwnTextsShown : public ProgramFixture,
+                      public ::testing::WithParamInterface<std::tuple<ShownRow, Edition>> {
+public:
+    using ProgramFixture::Choose;
+    using ProgramFixture::W;
+    void MakeFolder(const std::string& name) { QDir(dir.path()).mkdir(QString::fromStdString(name)); }
+    std::string Path(const std::string& name) { return dir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        QFile f(QString::fromStdString(Path(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return Path(name);
+    }
+    void OpenTarget(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().SpdBtnOpen->click();
+    }
+    void OpenProject(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().LoadFromProjectFile1->trigger();
+    }
+    // The program writes its files below a regular file: nothing can be created there.
+    void Unwritable() {
+        Write("plain", "x");
+        SetWritableDirForTests(dir.path() + "/plain/sub/");
+    }
+    std::vector<std::string> Shown(Where where) {
+        std::vector<std::string> out;
+        if (where == Where::Box)
+            for (const auto& b : dialogs.shown) out.push_back(b.text);
+        else
+            for (const QString& l : W().InfoLines()) out.push_back(l.toStdString());
+        return out;
+    }
+};
+
+bool Holds(const std::vector<std::string>& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+bool Ascii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A project whose every line is good but line 10, a page of 8 KiB.
+std::string ProjectWithLargePage() {
+    TProjectRecord r;
+    r.ChipName = "ATxmega128A4U";
+    r.FamilyCode = 0x80;
+    r.FlashSize = 136;
+    r.FlashPageSize = 8192;
+    r.EndLine = ";End Of File";
+    return WriteProjectFile(r);
+}
+
+// Three object sections, so the information block covers 0-27; the third
+// object's address, 12, stands on line 16.
+const std::string kXcfgInsideTheBlock =
+    "[COMMENTS]\n2\n3\n4\n5\n6\n7\n8\n"
+    "[A_T7 INSTANCE 0]\nOBJECT_ADDRESS=100\nOBJECT_SIZE=1\n"
+    "[B_T8 INSTANCE 0]\nOBJECT_ADDRESS=101\nOBJECT_SIZE=1\n"
+    "[C_T9 INSTANCE 0]\nOBJECT_ADDRESS=12\nOBJECT_SIZE=1\n";
+
+// The family ID "zz" on line 18.
+const std::string kXcfgNotANumber =
+    "[COMMENTS]\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n[VERSION_INFO_HEADER]\nFAMILY_ID=zz\n";
+
+const std::string kShortRaw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n0007 0000 0004 01 02 03\n";
+const std::string kGoodRaw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n0007 0000 0002 01 02\n";
+
+const ShownRow kRows[] = {
+    {"RawFewerBytes", Where::Log, "cstRawFewerBytes",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         t.OpenTarget(t.Write("short.raw", kShortRaw));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return OnLine(c, 5, Own(c, "cstRawFewerBytes")); },
+     "Line 5: the object line holds fewer bytes than its size"},
+    {"XcfgObjectInsideTheBlock", Where::Log, "cstXcfgObjectInInfoBlock",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         t.OpenTarget(t.Write("block.xcfg", kXcfgInsideTheBlock));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return OnLine(c, 16, Own(c, "cstXcfgObjectInInfoBlock", {12, 27})); },
+     "Line 16: object address 12 lies inside the information block (0-27)"},
+    {"XcfgValueNotANumberInTheLog", Where::Log, "cstNotValidInteger",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         t.OpenTarget(t.Write("zz.xcfg", kXcfgNotANumber));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return OnLine(c, 18, Own(c, "cstNotValidInteger", {"zz"})); },
+     "Line 18: 'zz' is not a valid integer value"},
+    {"XcfgValueNotANumberInTheBox", Where::Box, "cstNotValidInteger",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         t.OpenTarget(t.Write("zz.xcfg", kXcfgNotANumber));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstNotValidInteger", {"zz"}); },
+     "'zz' is not a valid integer value"},
+    {"ProjectLineNotANumber", Where::Box, "cstNotValidInteger",
+     [](OwnTextsShown& t) { t.OpenProject(t.Write("x.prj", ";DravikT36 Project File V2!\r\nAvr Chips:\r\nATmega8\r\nx\r\n")); },
+     [](const DvtContext& c, OwnTextsShown&) {
+         return c.Msg("cstNotValidDravikT36ProjectFile") + "\n" + OnLine(c, 4, Own(c, "cstNotValidInteger", {"x"}));
+     },
+     "\nLine 4: 'x' is not a valid integer value"},
+    {"ProjectPageTooLarge", Where::Box, "cstPrjPageTooLarge",
+     [](OwnTextsShown& t) { t.OpenProject(t.Write("page.prj", ProjectWithLargePage())); },
+     [](const DvtContext& c, OwnTextsShown&) { return OnLine(c, 10, Own(c, "cstPrjPageTooLarge", {"8192"})); },
+     "Line 10: page size '8192' exceeds 4096 bytes"},
+    {"TargetFileIsAFolder", Where::Box, "cstFileIsFolder",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.MakeFolder("folder.hex");
+         t.OpenTarget(t.Path("folder.hex"));
+     },
+     [](const DvtContext& c, OwnTextsShown& t) {
+         return Own(c, "cstFileError", {t.Path("folder.hex"), Own(c, "cstFileIsFolder")});
+     },
+     "is a folder, not a file"},
+    {"ExportCannotBeWritten", Where::Log, "cstRawCfgNotWritten",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         const std::string path = t.Write("panel.raw", kGoodRaw);
+         t.Unwritable();
+         t.OpenTarget(path);
+     },
+     [](const DvtContext& c, OwnTextsShown& t) {
+         return Own(c, "cstRawCfgNotWritten", {t.Path("plain/sub/RdCfg.raw"), Own(c, "cstFileNotFound")});
+     },
+     "> Cannot write RdCfg.raw: \""},
+    {"InformationLogCannotBeSaved", Where::Box, "cstCannotCreateFile",
+     [](OwnTextsShown& t) {
+         t.Unwritable();
+         t.W().SavetoFile1->trigger();
+     },
+     [](const DvtContext& c, OwnTextsShown& t) {
+         return Own(c, "cstCannotCreateFile", {t.Path("plain/sub/ZemInfo.txt"), Own(c, "cstFileNotFound")});
+     },
+     "Cannot create file \""},
+};
+
+TEST_P(OwnTextsShown, InTheEditionsWords) {
+    const auto& [row, edition] = GetParam();
+    Start(edition, false);
+    row.produce(*this);
+    const DvtContext& ctx = Ctx();
+    const std::vector<std::string> shown = Shown(row.where);
+    ASSERT_FALSE(ctx.Msg(row.key).empty());
+    const std::string expected = row.expected(ctx, *this);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(Holds(shown, expected)) << expected << "\n in: " << ::testing::PrintToString(shown);
+    if (edition == Edition::English) {
+        EXPECT_TRUE(Holds(shown, row.english)) << row.english << "\n in: " << ::testing::PrintToString(shown);
+    } else {
+        EXPECT_FALSE(Ascii(ctx.Msg(row.key))) << row.key << ": " << ctx.Msg(row.key);
+        EXPECT_FALSE(Holds(Shown(Where::Log), row.english)) << row.english;
+        EXPECT_FALSE(Holds(Shown(Where::Box), row.english)) << row.english;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnTextsShown,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(Edition::English, Edition::Chinese)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Edition::English ? "_English" : "_Chinese");
+                         });
+
+}  // namespace
+}  // namespace dvt
