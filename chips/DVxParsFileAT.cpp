@@ -442,13 +442,8 @@ LoadEnd LoadSRecordFile(DvtContext& ctx, IDialogs& dialogs, const std::string& p
 
 namespace {
 void ReportBinaryCut(DvtContext& ctx, IDialogs& dialogs, const std::string& name, std::uint64_t size, std::size_t n) {
-    const std::string_view fmt =
-        ctx.LanguageChinese
-            ? std::string_view("文件 %s 有 %d 字节，超出缓冲区：只载入前 %d 字节，其余已截去。")
-            : std::string_view("File %s holds %d bytes, more than the buffer: only the first %d bytes were "
-                               "loaded, the rest was cut.");
     dialogs.MessageBox(MsgKind::Warning, std::string(kAppCaption),
-                       FormatText(fmt, {name, (unsigned long long)size, (unsigned long long)n}));
+                       FormatText(ctx.Msg("cstBinaryCut"), {name, (unsigned long long)size, (unsigned long long)n}));
 }
 }  // namespace
 

@@ -94,7 +94,7 @@ int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& 
 
     if (phnumAll == 0) {
         dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption),
-                           ctx.LanguageChinese ? kElfNoSegmentTextCh : kElfNoSegmentText);
+                           ctx.Msg("cstElfNoSegment"));
         ApplyConfigSectionData(ctx, dialogs);
         return elfNoSegment;
     }

@@ -28,9 +28,6 @@ enum ElfError : int {
 };
 
 inline constexpr const char* kElfErrorText = "File Error,Code=%d!";
-inline constexpr const char* kElfNoSegmentText =
-    "The ELF file has no program segments (an object file, not a linked program): nothing was loaded.";
-inline constexpr const char* kElfNoSegmentTextCh = "ELF 文件没有程序段（是目标文件，不是链接好的程序）：未载入任何数据。";
 inline constexpr const char* kConfigNotSupportedText = "Not Supportted, Please Check Config Data!";
 
 // Loads an ELF file held in memory into ctx's images (FileChecksum is added

@@ -61,10 +61,7 @@ bool TCommands::Preconditions(const CommandSpec& s) {
 
 bool TCommands::RefusedForTouch(const CommandSpec& s) {
     if (s.Id != Verify || ctx_.ChipSettings.FamilyCode != kTouchFamilyCode) return false;
-    engine_.Log().AddInfo(ctx_.LanguageChinese == 1
-                              ? "触摸控制器不能校验，未发送任何数据：请用读取芯片（F12）读回配置进行检查。"
-                              : "A touch controller is not verified; nothing was sent. Read the configuration "
-                                "back (F12) to check it.");
+    engine_.Log().AddInfo(ctx_.Msg("cstTouchNotVerified"));
     return true;
 }
 

@@ -729,6 +729,20 @@ constexpr auto kOwnKeys = std::to_array<std::string_view>({
     "cstTouchObjectInInfoBlock",      // a touch .bin refused: type, address, the block's last address
     "cstTouchObjectPastLastAddress",  // a touch .bin refused: type, the object's last byte
     "cstTouchConfigPastBlock",        // a touch load warned: the last configuration address, the block's size
+    // an action refused while units run, one per HeldAction
+    "cstHeldChipChoice",
+    "cstHeldConfiguration",
+    "cstHeldProgSteps",
+    "cstHeldLoadFile",
+    "cstHeldLoadProject",
+    "cstHeldConfigReport",
+    "cstHeldDeviceSearch",
+    "cstHeldReadChip",
+    "cstHeldChangedOptions",
+    "cstHeldWhileImagesTaken",
+    "cstTouchNotVerified",  // F10 on a touch controller
+    "cstBinaryCut",         // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
+    "cstElfNoSegment",      // an ELF file without program headers
 });
 
 }  // namespace

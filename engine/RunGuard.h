@@ -27,8 +27,8 @@ constexpr std::size_t kHeldActionCount = 10;
 
 bool AnyChannelBusy(const DvtContext& ctx);
 
-// The log line of a refused action.
-const char* HeldActionText(HeldAction a, bool chinese);
+// The message key of a refused action's log line.
+const char* HeldActionKey(HeldAction a);
 void LogHeldAction(const DvtContext& ctx, IInfoLog& log, HeldAction a);
 
 // True, with the log line, when a channel is busy: the caller does nothing.

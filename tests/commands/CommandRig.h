@@ -1,7 +1,8 @@
 // The engine, the answer state machine and the command table over fake serial
 // components: a test reads what each channel sent (as a unit decodes it) and
-// feeds the unit's answers back through the receive path. Message texts are
-// their own keys, so a log line names the key it came from.
+// feeds the unit's answers back through the receive path. The texts a test
+// reads are their own keys, so a log line names the key it came from; every
+// other text is the shipped English one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "FormatText.h"
 #include "HdlChkCmdAT1.h"
 #include "RunGuard.h"
+#include "ShippedTexts.h"
 #include "receive/ReceiveFakes.h"
 #include "SimUnit.h"
 #include "UnitDecode.h"
@@ -44,7 +46,7 @@ inline void AddKeyTexts(DvtContext& ctx) {
         ctx.MessageTexts[key] = std::string(key) + " %d";
     for (const char* key : {"cstReadchipMainFlash", "cstDevNotConn", "cstDeviceNotConnected", "cstChipTySelAndConf",
                             "cstLoadTargetFile", "cstStrDefErrVerify", "cstStrDefErrPktChkSum",
-                            "cstStrDefRdPrtErr", "cstStrDefErrNotEmpty"})
+                            "cstStrDefRdPrtErr", "cstStrDefErrNotEmpty", "cstStrDefErrExeCmd"})
         ctx.MessageTexts[key] = key;
     ctx.MessageTexts["cstAllDataCheckSum"] = "cstAllDataCheckSum %x";
     ctx.MessageTexts["cstErrStrDefFormatS"] = "cstErrStrDefFormatS ";
@@ -61,6 +63,8 @@ struct CommandRig : EngineRig {
     std::vector<std::string> views;  // view refreshes, in order
 
     explicit CommandRig(int found = 4) {
+        LoadShippedTexts(ctx);
+        AddTestTexts(ctx);
         AddKeyTexts(ctx);
         answers.Bind();
         answers.SetRandom([] { return std::uint8_t(0x5A); });
@@ -108,7 +112,11 @@ struct CommandRig : EngineRig {
     void Raw(int n, const Bytes& bytes) { engine.CommReceiveData(n, bytes); }
 
     // The line of an action refused while units run, in the context's language.
-    std::string Held(HeldAction a) const { return HeldActionText(a, ctx.LanguageChinese == 1); }
+    std::string Held(HeldAction a) const {
+        const std::string text = ctx.Msg(HeldActionKey(a));
+        EXPECT_FALSE(text.empty()) << HeldActionKey(a);
+        return text;
+    }
     bool Logged(const std::string& line) const {
         return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
     }

@@ -81,7 +81,7 @@ TEST_P(StepFailure, AFailureAtAnyStepStopsTheChainThere) {
     EXPECT_EQ(int(seen.size()), at + 1);  // nothing is sent after the failing answer
     EXPECT_EQ(r.ctx.Ch(1).State, csIdle);
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
-    EXPECT_EQ(r.log.lines.back(), "CH1: ");  // cstStrDefErrExeCmd has no text here
+    EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrExeCmd");
     EXPECT_FALSE(r.Logged("cstC1WriteConfigByteoperationsucc"));
 }
 

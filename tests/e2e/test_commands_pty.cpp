@@ -302,7 +302,7 @@ TEST_P(EndToEndStepFailure, TheChainStopsAtTheFailingStep) {
     Settle(20);
     EXPECT_EQ(r.Commands(1).size(), k.packets);
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
-    EXPECT_EQ(r.log.lines.back(), "CH1: ");  // the code's text is not loaded here
+    EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrExeCmd");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,7 +84,7 @@ std::vector<HostileCase> Cases() {
          [](auto& d) { return Sparse(d, "line.hex", ":10000000", 200u << 20); }, "Line 1 Data Error : 4.", false,
          [](const dvt::DvtContext& ctx) { EXPECT_EQ(ctx.FlashImage[0], 0xFF); }},
         {"ElfWithoutProgramHeaders", Command::Target, [](auto& d) { return Bytes2File(d, "obj.elf", BuildElf({})); },
-         dvt::kElfNoSegmentText},
+         "The ELF file has no program segments (an object file, not a linked program): nothing was loaded."},
         {"ElfWith65535ZeroSizeHeaders", Command::Target,
          [](auto& d) {
              Bytes b = BuildElf({{0, {5}}});

@@ -75,6 +75,8 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     // a touch .bin refused, and a touch load whose configuration passes the block
     {"cstTouchFileShort", "ii"}, {"cstTouchObjectInInfoBlock", "iii"}, {"cstTouchObjectPastLastAddress", "ii"},
     {"cstTouchConfigPastBlock", "ii"},
+    // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
+    {"cstBinaryCut", "sii"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

@@ -1,5 +1,6 @@
-// The program's own reasons on the assembled program, in both editions: each
-// produced by a small file or a folder that cannot be written, each shown in
+// The program's own texts on the assembled program, in both editions: each
+// produced by a small file, a folder that cannot be written or a busy
+// channel, each shown in
 // the log or a box in the edition's words, and the English words nowhere in
 // the Chinese edition.
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ class OwnTextsShown : public ProgramFixture,
                       public ::testing::WithParamInterface<std::tuple<ShownRow, Edition>> {
 public:
     using ProgramFixture::Choose;
+    using ProgramFixture::Ctx;
     using ProgramFixture::W;
     void MakeFolder(const std::string& name) { QDir(dir.path()).mkdir(QString::fromStdString(name)); }
     std::string Path(const std::string& name) { return dir.filePath(QString::fromStdString(name)).toStdString(); }
@@ -60,6 +62,10 @@ public:
     void OpenTarget(const std::string& path) {
         dialogs.fileNames = {path};
         W().SpdBtnOpen->click();
+    }
+    void OpenEeprom(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().LoadEEPDataFile1->trigger();
     }
     void OpenProject(const std::string& path) {
         dialogs.fileNames = {path};
@@ -113,6 +119,9 @@ const std::string kXcfgNotANumber =
 
 const std::string kShortRaw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n0007 0000 0004 01 02 03\n";
 const std::string kGoodRaw = "OBP_RAW V1\nA6 20 10 AA 20 34 01\n0\n0\n0007 0000 0002 01 02\n";
+
+// An ELF header and nothing else: no program headers.
+const std::string kElfWithoutSegments = std::string("\x7F" "ELF\x01\x01\x01") + std::string(45, '\0');
 
 const ShownRow kRows[] = {
     {"RawFewerBytes", Where::Log, "cstRawFewerBytes",
@@ -183,6 +192,36 @@ const ShownRow kRows[] = {
          return Own(c, "cstCannotCreateFile", {t.Path("plain/sub/ZemInfo.txt"), Own(c, "cstFileNotFound")});
      },
      "Cannot create file \""},
+    {"HeldWhileAUnitRuns", Where::Log, "cstHeldChipChoice",
+     [](OwnTextsShown& t) {
+         t.Ctx().Ch(1).Busy = 1;
+         t.W().DevButton->click();
+         t.Ctx().Ch(1).Busy = 0;
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstHeldChipChoice"); },
+     "A unit is running: the chip can be chosen once every unit has finished."},
+    {"TouchControllerNotVerified", Where::Log, "cstTouchNotVerified",
+     [](OwnTextsShown& t) {
+         t.Choose("mXT640T");
+         t.OpenTarget(t.Write("panel.raw", kGoodRaw));
+         t.W().VeriufyDownload1->trigger();
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstTouchNotVerified"); },
+     "A touch controller is not verified; nothing was sent."},
+    {"BinaryCutToTheBuffer", Where::Box, "cstBinaryCut",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.OpenEeprom(t.Write("big.bin", std::string(5000, '\x5A')));
+     },
+     [](const DvtContext& c, OwnTextsShown& t) { return Own(c, "cstBinaryCut", {t.Path("big.bin"), 5000, 4096}); },
+     "holds 5000 bytes, more than the buffer: only the first 4096 bytes were loaded"},
+    {"ElfWithoutSegments", Where::Box, "cstElfNoSegment",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.OpenTarget(t.Write("object.elf", kElfWithoutSegments));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstElfNoSegment"); },
+     "The ELF file has no program segments"},
 };
 
 TEST_P(OwnTextsShown, InTheEditionsWords) {

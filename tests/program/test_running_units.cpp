@@ -64,7 +64,9 @@ protected:
     }
 
     std::string Held(HeldAction a) {
-        return HeldActionText(a, program->Context().LanguageChinese == 1);
+        const std::string text = program->Context().Msg(HeldActionKey(a));
+        EXPECT_FALSE(text.empty()) << HeldActionKey(a);
+        return text;
     }
 
 };

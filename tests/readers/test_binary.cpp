@@ -7,6 +7,7 @@
 #include "ATxComRT.h"
 #include "DVxParsFileAT.h"
 #include "ReaderCase.h"
+#include "ShippedTexts.h"
 
 using namespace readers_test;
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ class BinaryTable : public ::testing::TestWithParam<BinaryCase> {};
 
 TEST_P(BinaryTable, LoadsUpToTheDestinationsCapacity) {
     const auto& c = GetParam();
-    auto ctx = dvt::MakeContext();
+    auto ctx = dvt::ContextWithTexts();
     ApplyChip(*ctx, kSam4SD32);
     ResetImages(*ctx);
     const Snapshot before = Snapshot::Of(*ctx);
@@ -42,7 +43,9 @@ TEST_P(BinaryTable, LoadsUpToTheDestinationsCapacity) {
     EXPECT_EQ(std::uint32_t(sum), 5 + Sum(std::span(file).first(c.stored)));
     ASSERT_EQ(dlg.shown.size(), c.cutBox ? 1u : 0u);
     if (c.cutBox) {
-        EXPECT_NE(dlg.shown[0].text.find("x.bin"), std::string::npos);
+        EXPECT_EQ(dlg.shown[0].text, dvt::FormatText("File %s holds %d bytes, more than the buffer: only the first %d "
+                                                     "bytes were loaded, the rest was cut.",
+                                                     {"x.bin", c.fileSize, c.stored}));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "InfoLog.h"
 #include "ParseELF.h"
 #include "ReaderCase.h"
+#include "ShippedTexts.h"
 
 using namespace readers_test;
 
@@ -221,7 +222,7 @@ class ElfTable : public ::testing::TestWithParam<ElfCase> {};
 
 TEST_P(ElfTable, Loads) {
     const auto& c = GetParam();
-    auto ctx = dvt::MakeContext();
+    auto ctx = dvt::ContextWithTexts();
     ApplyChip(*ctx, c.chip);
     ResetImages(*ctx);
     ctx->HexConfigPresent = 1;  // cleared by ApplyConfigSectionData
@@ -235,9 +236,7 @@ TEST_P(ElfTable, Loads) {
     std::vector<std::string> boxes, want;
     for (const auto& s : dlg.shown) boxes.push_back(s.text);
     for (int e : c.errors)
-        want.push_back(e != dvt::elfNoSegment      ? dvt::FormatText(dvt::kElfErrorText, {e})
-                       : ctx->LanguageChinese ? dvt::kElfNoSegmentTextCh
-                                              : dvt::kElfNoSegmentText);
+        want.push_back(e != dvt::elfNoSegment ? dvt::FormatText(dvt::kElfErrorText, {e}) : ctx->Msg("cstElfNoSegment"));
     EXPECT_EQ(boxes, want);
     EXPECT_EQ(r, c.errors.empty() ? 0 : c.errors.back());
     EXPECT_EQ(log.lines, c.log);
