@@ -1,9 +1,11 @@
 #include "MessageTexts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "ProfileFile.h"
+#include "RunGuard.h"
 
 namespace dvt {
 
@@ -650,7 +652,7 @@ constexpr auto kKeys = std::to_array<std::string_view>({
 });
 static_assert(kKeys.size() == kMessageTextCount);
 
-constexpr auto kOwnKeys = std::to_array<std::string_view>({
+constexpr auto kOtherOwnKeys = std::to_array<std::string_view>({
     // a download refused for its serial-number step: the step text, its 16 bits
     // (twice), the units found, the largest step for them; then a step beyond 16 bits
     "cstSnStepTooLarge",
@@ -729,21 +731,18 @@ constexpr auto kOwnKeys = std::to_array<std::string_view>({
     "cstTouchObjectInInfoBlock",      // a touch .bin refused: type, address, the block's last address
     "cstTouchObjectPastLastAddress",  // a touch .bin refused: type, the object's last byte
     "cstTouchConfigPastBlock",        // a touch load warned: the last configuration address, the block's size
-    // an action refused while units run, one per HeldAction
-    "cstHeldChipChoice",
-    "cstHeldConfiguration",
-    "cstHeldProgSteps",
-    "cstHeldLoadFile",
-    "cstHeldLoadProject",
-    "cstHeldConfigReport",
-    "cstHeldDeviceSearch",
-    "cstHeldReadChip",
-    "cstHeldChangedOptions",
-    "cstHeldWhileImagesTaken",
     "cstTouchNotVerified",  // F10 on a touch controller
     "cstBinaryCut",         // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
     "cstElfNoSegment",      // an ELF file without program headers
 });
+
+// Then the lines of the actions refused while units run.
+constexpr auto kOwnKeys = [] {
+    std::array<std::string_view, kOtherOwnKeys.size() + kHeldActionKeys.size()> all{};
+    auto at = std::copy(kOtherOwnKeys.begin(), kOtherOwnKeys.end(), all.begin());
+    std::copy(kHeldActionKeys.begin(), kHeldActionKeys.end(), at);
+    return all;
+}();
 
 }  // namespace
 

@@ -4,7 +4,10 @@
 // channel is busy, with a log line in the edition's language saying why.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "DefinDVT36.h"
 #include "InfoLog.h"
@@ -25,10 +28,18 @@ enum class HeldAction : std::uint8_t {
 };
 constexpr std::size_t kHeldActionCount = 10;
 
+// The message key of each refused action's log line, in the order of
+// HeldAction; the message table reads them with the program's own keys.
+inline constexpr std::array<std::string_view, kHeldActionCount> kHeldActionKeys = {
+    "cstHeldChipChoice",   "cstHeldConfiguration", "cstHeldProgSteps",      "cstHeldLoadFile",
+    "cstHeldLoadProject",  "cstHeldConfigReport",  "cstHeldDeviceSearch",   "cstHeldReadChip",
+    "cstHeldChangedOptions", "cstHeldWhileImagesTaken",
+};
+
 bool AnyChannelBusy(const DvtContext& ctx);
 
 // The message key of a refused action's log line.
-const char* HeldActionKey(HeldAction a);
+inline std::string HeldActionKey(HeldAction a) { return std::string(kHeldActionKeys[std::size_t(a)]); }
 void LogHeldAction(const DvtContext& ctx, IInfoLog& log, HeldAction a);
 
 // True, with the log line, when a channel is busy: the caller does nothing.
