@@ -195,7 +195,7 @@ LoadEnd LoadText(IDialogs& dialogs, Lines&& forEachLine, bool hexEndRecords, std
 
 }  // namespace
 
-// what() serves diagnostics without a message table (the load tool).
+// what() is for diagnostics; the operator sees FileErrorText.
 FileIoError::FileIoError(std::string path, int error)
     : std::runtime_error("\"" + path + "\": " + std::strerror(error)),
       path_(std::move(path)),

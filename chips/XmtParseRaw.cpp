@@ -6,6 +6,7 @@
 
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "MessageTexts.h"
 #include "XmtParseXCfg.h"
 
 namespace dvt {
@@ -73,15 +74,11 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     ResetTouchReaderState(ctx);
     TouchFileResult r;
     Lines_ lines(text);
-    // A text of the program's own, in the edition's words.
-    auto own = [&ctx](std::string_view key, std::initializer_list<FmtArg> args = {}) {
-        return FormatText(ctx.Msg(key), args);
-    };
     auto refuse = [&](std::optional<std::string> why) {
         r.Result = Outcome::FormatError;
         r.Line = lines.Number();
         r.Log.emplace_back(kTouchFormatErrorLine);
-        if (why) r.Log.push_back("    " + own("cstLineReason", {(unsigned long long)r.Line, *why}));
+        if (why) r.Log.push_back("    " + MsgText(ctx, "cstLineReason", {(unsigned long long)r.Line, *why}));
         return r;
     };
     // Every number of the file, checked against the width of its field; the
@@ -89,7 +86,7 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     std::optional<std::string> bad;
     auto number = [&](std::string_view token, std::uint32_t limit, std::string_view key) {
         const auto v = HexNumber(token, limit);
-        if (!v && !bad) bad = own(key, {LogText(token), limit});
+        if (!v && !bad) bad = MsgText(ctx, key, {LogText(token), limit});
         return v.value_or(0);
     };
 
@@ -97,9 +94,9 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     if (!lines.Next(line) || line.substr(0, 7) != "OBP_RAW") return refuse(std::nullopt);
     r.Log.push_back("   " + LogText(line));
 
-    if (!lines.NextFilled(line)) return refuse(own("cstRawNoIdentity"));
+    if (!lines.NextFilled(line)) return refuse(MsgText(ctx, "cstRawNoIdentity"));
     const auto id = Tokens(line);
-    if (id.size() != 7) return refuse(own("cstRawIdentityCount"));
+    if (id.size() != 7) return refuse(MsgText(ctx, "cstRawIdentityCount"));
     std::uint8_t* fields[] = {&s.TouchFamilyId, &s.TouchVariantId, &s.TouchVersion, &s.TouchBuild,
                               &s.TouchMatrixX,  &s.TouchMatrixY,   &s.TouchObjectCount};
     for (std::size_t i = 0; i < 7; ++i) *fields[i] = std::uint8_t(number(id[i], 0xFF, "cstRawIdentityNotHex"));
@@ -109,9 +106,9 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     for (std::uint32_t* crc : {&s.TouchInfoCrc, &s.TouchConfigCrc}) {
         const bool info = crc == &s.TouchInfoCrc;
         if (!lines.NextFilled(line))
-            return refuse(own(info ? "cstRawNoInfoCrc" : "cstRawNoConfigCrc"));
+            return refuse(MsgText(ctx, info ? "cstRawNoInfoCrc" : "cstRawNoConfigCrc"));
         const auto t = Tokens(line);
-        if (t.size() != 1) return refuse(own("cstRawCrcLine"));
+        if (t.size() != 1) return refuse(MsgText(ctx, "cstRawCrcLine"));
         *crc = number(t[0], 0xFFFFFFFFu, "cstRawCrcNotHex");
         if (bad) return refuse(bad);
     }
@@ -121,7 +118,7 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
     const std::span<std::uint8_t> image(ctx.FlashImage);
     while (lines.NextFilled(line)) {
         const auto t = Tokens(line);
-        if (t.size() < 3) return refuse(own("cstRawObjectNeedsThree"));
+        if (t.size() < 3) return refuse(MsgText(ctx, "cstRawObjectNeedsThree"));
         const std::uint8_t type = std::uint8_t(number(t[0], 0xFF, "cstRawTypeNotHex"));
         const std::uint8_t instance = std::uint8_t(number(t[1], 0xFF, "cstRawInstanceNotHex"));
         const std::uint32_t size = number(t[2], 0xFFFF, "cstRawSizeNotHex");
@@ -129,22 +126,22 @@ TouchFileResult ReadRawConfigText(DvtContext& ctx, std::string_view text) {
         for (std::size_t k = 3; k < t.size() && k - 3 < data.size(); ++k)
             data[k - 3] = std::uint8_t(number(t[k], 0xFF, "cstRawDataNotHex"));
         if (bad) return refuse(bad);
-        if (size < 1 || size > 256) return refuse(own("cstTouchObjectSize"));
-        if (t.size() < 3 + size) return refuse(own("cstRawFewerBytes"));
-        if (t.size() > 3 + size) return refuse(own("cstRawMoreBytes"));
-        if (cursor + size - 1 > kTouchLastAddress) return refuse(own("cstRawDataAbove"));
+        if (size < 1 || size > 256) return refuse(MsgText(ctx, "cstTouchObjectSize"));
+        if (t.size() < 3 + size) return refuse(MsgText(ctx, "cstRawFewerBytes"));
+        if (t.size() > 3 + size) return refuse(MsgText(ctx, "cstRawMoreBytes"));
+        if (cursor + size - 1 > kTouchLastAddress) return refuse(MsgText(ctx, "cstRawDataAbove"));
         TTouchObjectEntry* last = s.TouchEntryCount ? &ctx.TouchObjects[s.TouchEntryCount] : nullptr;
         if (last && last->ObjType == type) {
             // The instances of an object follow one another, all of one size:
             // the information block gives only the count and one size.
             if (instance != last->InstMinus1 + 1)
-                return refuse(own("cstRawInstanceOrder", {instance, type, last->InstMinus1}));
+                return refuse(MsgText(ctx, "cstRawInstanceOrder", {instance, type, last->InstMinus1}));
             if (size != last->SizeMinus1 + 1u)
-                return refuse(own("cstRawInstanceSize", {instance, type, size, last->SizeMinus1 + 1u}));
+                return refuse(MsgText(ctx, "cstRawInstanceSize", {instance, type, size, last->SizeMinus1 + 1u}));
             last->InstMinus1 = instance;
         } else {
-            if (s.TouchEntryCount >= announced) return refuse(own("cstRawMoreObjects"));
-            if (instance != 0) return refuse(own("cstRawFirstInstance", {type, instance}));
+            if (s.TouchEntryCount >= announced) return refuse(MsgText(ctx, "cstRawMoreObjects"));
+            if (instance != 0) return refuse(MsgText(ctx, "cstRawFirstInstance", {type, instance}));
             TTouchObjectEntry& e = ctx.TouchObjects[++s.TouchEntryCount];
             e.ObjType = type;
             e.InstMinus1 = instance;

@@ -5,6 +5,7 @@
 
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "MessageTexts.h"
 #include "NumberText.h"
 
 namespace dvt {
@@ -77,12 +78,8 @@ public:
 private:
     // Text from the file may hold anything; the log gets no control character.
     void Log(std::string line) { r_.Log.push_back(LogText(line)); }
-    // A text of the program's own, in the edition's words.
-    std::string Own(std::string_view key, std::initializer_list<FmtArg> args = {}) const {
-        return FormatText(ctx_.Msg(key), args);
-    }
     void LineReason(const std::string& why) {
-        Log("    " + Own("cstLineReason", {(unsigned long long)r_.Line, why}));
+        Log("    " + MsgText(ctx_, "cstLineReason", {(unsigned long long)r_.Line, why}));
     }
     void Refuse(const std::string& why) {
         r_.Result = Outcome::FormatError;
@@ -106,12 +103,12 @@ private:
     void CheckLayout() {
         if (s_.TouchEntryCount == 0) {
             r_.Result = Outcome::FormatError;
-            return Log("    " + Own("cstXcfgNoObjectSection"));
+            return Log("    " + MsgText(ctx_, "cstXcfgNoObjectSection"));
         }
         const std::uint32_t blockEnd = 6u * s_.TouchEntryCount + 9;
         if (lowest_ > blockEnd) return;
         r_.Line = lowestLine_;
-        Refuse(Own("cstXcfgObjectInInfoBlock", {lowest_, blockEnd}));
+        Refuse(MsgText(ctx_, "cstXcfgObjectInInfoBlock", {lowest_, blockEnd}));
     }
 
     void Handle(std::string_view line) {
@@ -142,24 +139,24 @@ private:
         const std::size_t typeEnd = inner.find(' ', t);
         const std::size_t blank = inner.find(' ');
         if (t + 1 >= inner.size() || typeEnd == std::string_view::npos)
-            return Refuse(Own("cstXcfgSectionNeedsType"));
+            return Refuse(MsgText(ctx_, "cstXcfgSectionNeedsType"));
         const auto type = Decimal(inner.substr(t + 1, typeEnd - t - 1), 255);
-        if (!type) return Refuse(Own("cstXcfgTypeNotNumber"));
+        if (!type) return Refuse(MsgText(ctx_, "cstXcfgTypeNotNumber"));
         std::string_view rest = inner.substr(blank + 1);
-        if (!StartsWith(rest, "INST")) return Refuse(Own("cstXcfgSectionNeedsInstance"));
+        if (!StartsWith(rest, "INST")) return Refuse(MsgText(ctx_, "cstXcfgSectionNeedsInstance"));
         const std::size_t gap = rest.find(' ');
-        if (gap == std::string_view::npos) return Refuse(Own("cstXcfgSectionNeedsInstance"));
+        if (gap == std::string_view::npos) return Refuse(MsgText(ctx_, "cstXcfgSectionNeedsInstance"));
         rest = rest.substr(gap);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const auto instance = Decimal(rest, 255);
-        if (!instance) return Refuse(Own("cstXcfgInstanceNotNumber"));
+        if (!instance) return Refuse(MsgText(ctx_, "cstXcfgInstanceNotNumber"));
 
         state_ = std::uint8_t(*type);
         TTouchObjectEntry* last = s_.TouchEntryCount ? &ctx_.TouchObjects[s_.TouchEntryCount] : nullptr;
         if (last && last->ObjType == *type) {
             last->InstMinus1 = std::uint8_t(*instance);
         } else {
-            if (s_.TouchEntryCount >= kMaxEntries) return Refuse(Own("cstXcfgTooManyObjects"));
+            if (s_.TouchEntryCount >= kMaxEntries) return Refuse(MsgText(ctx_, "cstXcfgTooManyObjects"));
             TTouchObjectEntry& e = ctx_.TouchObjects[++s_.TouchEntryCount];
             e.ObjType = std::uint8_t(*type);
             e.InstMinus1 = std::uint8_t(*instance);
@@ -202,7 +199,7 @@ private:
         if (StartsWith(line, "OBJECT_ADDRESS")) {
             const auto v = Value(line);
             if (!v) return;
-            if (*v < 0 || std::uint32_t(*v) > kTouchLastAddress) return Refuse(Own("cstXcfgAddressAbove"));
+            if (*v < 0 || std::uint32_t(*v) > kTouchLastAddress) return Refuse(MsgText(ctx_, "cstXcfgAddressAbove"));
             address_ = std::uint32_t(*v);
             NoteAddress(address_);
             if (e.InstMinus1 == 0) e.Address = std::uint16_t(address_);
@@ -212,7 +209,7 @@ private:
         if (StartsWith(line, "OBJECT_SIZE")) {
             const auto v = Value(line);
             if (!v) return;
-            if (*v < 1 || *v > 256) return Refuse(Own("cstTouchObjectSize"));
+            if (*v < 1 || *v > 256) return Refuse(MsgText(ctx_, "cstTouchObjectSize"));
             e.SizeMinus1 = std::uint8_t(*v - 1);
             if (details_) Log(FormatText("    Object Size    = 0x%0.3x.", {unsigned(e.SizeMinus1) + 1}));
             return;
@@ -220,15 +217,15 @@ private:
         // <offset> <size> <name>=<value>
         const std::size_t b1 = line.find(' ');
         const std::size_t b2 = b1 == std::string_view::npos ? b1 : line.find(' ', b1 + 1);
-        if (b2 == std::string_view::npos) return Refuse(Own("cstXcfgFieldNeedsSize"));
+        if (b2 == std::string_view::npos) return Refuse(MsgText(ctx_, "cstXcfgFieldNeedsSize"));
         const auto offset = Decimal(line.substr(0, b1), 0xFFFFF);
         const auto size = Decimal(line.substr(b1 + 1, b2 - b1 - 1), 0xFFFFF);
-        if (!offset || !size) return Refuse(Own("cstXcfgFieldNotDecimal"));
+        if (!offset || !size) return Refuse(MsgText(ctx_, "cstXcfgFieldNotDecimal"));
         const auto v = Value(line);
         if (!v) return;
         const std::uint32_t bytes = *size == 1 ? 1 : *size == 4 ? 4 : 2;
         std::uint32_t cursor = address_ + *offset;
-        if (cursor + bytes - 1 > kTouchLastAddress) return Refuse(Own("cstXcfgFieldAbove"));
+        if (cursor + bytes - 1 > kTouchLastAddress) return Refuse(MsgText(ctx_, "cstXcfgFieldAbove"));
         NoteAddress(cursor);
         const std::span<std::uint8_t> image(ctx_.FlashImage);
         for (std::uint32_t k = 0; k < bytes; ++k) PutImageByte(image, cursor, std::uint8_t(std::uint32_t(*v) >> (8 * k)));

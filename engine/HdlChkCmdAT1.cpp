@@ -520,10 +520,8 @@ void TAnswerMachine::TouchReadBackAnswer(std::uint8_t status) {
 void TAnswerMachine::TouchReadBack() {
     const TChannel& c = ctx_.Ch(1);
     TakeReadBackAsTarget();
-    // The controller's block replaces the whole image: past it the image is
-    // 0, as after a touch load, so an object table that reaches beyond the
-    // block never reads an earlier file's bytes.
-    std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
+    // The block's bytes; the touch step clears what lies past the block, as
+    // after a touch load.
     std::memcpy(ctx_.FlashImage.data(), c.RxPacket.data() + kDataPos, kTouchBlockBytes);
     Call(hooks_.TakeTouchImage);
     engine_.EndOperation(1, 0);

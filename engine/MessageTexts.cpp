@@ -752,6 +752,10 @@ std::span<const std::string_view> OwnMessageTextKeys() { return kOwnKeys; }
 
 std::string MsgText(const DvtContext& ctx, const OwnText& t) { return FormatText(ctx.Msg(t.Key), t.Args); }
 
+std::string MsgText(const DvtContext& ctx, std::string_view key, std::initializer_list<FmtArg> args) {
+    return FormatText(ctx.Msg(key), args);
+}
+
 OwnText SystemErrorReason(int error) {
     switch (error) {
     case ENOENT: case ENOTDIR: return {"cstFileNotFound", {}};

@@ -41,6 +41,8 @@ struct OwnText {
     std::vector<FmtArg> Args;
 };
 std::string MsgText(const DvtContext& ctx, const OwnText& t);
+// A text of the program's own formatted with its arguments, in the edition's words.
+std::string MsgText(const DvtContext& ctx, std::string_view key, std::initializer_list<FmtArg> args = {});
 
 // Why a file could not be opened, read or written, from the errno value.
 OwnText SystemErrorReason(int error);

@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
     try {
         commands.LoadTargetFile(argv[2]);
     } catch (const dvt::FileIoError& e) {
-        const std::string text = dvt::FileErrorText(*ctx, e);
-        std::fprintf(stderr, "%s\n", ctx->Msg("cstFileError").empty() ? e.what() : text.c_str());
+        std::fprintf(stderr, "%s\n", dvt::FileErrorText(*ctx, e).c_str());
         return 1;
     }
     if (touch) return FinishTouchLoad(*ctx, log, dialogs.boxes, argv[2], argv[3]);

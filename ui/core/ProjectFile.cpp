@@ -7,6 +7,7 @@
 #include "FamilyDispatch.h"
 #include "TextCut.h"
 #include "FormatText.h"
+#include "MessageTexts.h"
 #include "NumberText.h"
 
 namespace dvt {
@@ -240,26 +241,23 @@ std::string WriteProjectFile(const TProjectRecord& r) {
 
 std::string ProjectErrorText(const DvtContext& ctx, const ProjectError& e) {
     const std::string text = QuotedValue(e.Text);
-    auto own = [&ctx](std::string_view key, std::initializer_list<FmtArg> args = {}) {
-        return FormatText(ctx.Msg(key), args);
-    };
     std::string what;
     switch (e.Fault) {
-    case ProjectFault::NotProjectFile: what = own("cstPrjNotHeader"); break;
-    case ProjectFault::NotChipList: what = own("cstPrjNotChipList", {text}); break;
+    case ProjectFault::NotProjectFile: what = MsgText(ctx, "cstPrjNotHeader"); break;
+    case ProjectFault::NotChipList: what = MsgText(ctx, "cstPrjNotChipList", {text}); break;
     case ProjectFault::NotANumber: what = ConvertErrorMessage(ctx, e.Text); break;
-    case ProjectFault::NotACheckBox: what = own("cstPrjNotCheckBox", {text}); break;
-    case ProjectFault::Truncated: what = own("cstPrjFileEnds"); break;
-    case ProjectFault::UnknownFamily: what = own("cstPrjUnknownFamily", {text}); break;
-    case ProjectFault::FlashTooLarge: what = own("cstPrjFlashTooLarge", {text}); break;
-    case ProjectFault::EepromTooLarge: what = own("cstPrjEepromTooLarge", {text}); break;
-    case ProjectFault::PageTooLarge: what = own("cstPrjPageTooLarge", {text}); break;
-    case ProjectFault::NoSuchItem: what = own("cstPrjNoSuchItem", {text}); break;
+    case ProjectFault::NotACheckBox: what = MsgText(ctx, "cstPrjNotCheckBox", {text}); break;
+    case ProjectFault::Truncated: what = MsgText(ctx, "cstPrjFileEnds"); break;
+    case ProjectFault::UnknownFamily: what = MsgText(ctx, "cstPrjUnknownFamily", {text}); break;
+    case ProjectFault::FlashTooLarge: what = MsgText(ctx, "cstPrjFlashTooLarge", {text}); break;
+    case ProjectFault::EepromTooLarge: what = MsgText(ctx, "cstPrjEepromTooLarge", {text}); break;
+    case ProjectFault::PageTooLarge: what = MsgText(ctx, "cstPrjPageTooLarge", {text}); break;
+    case ProjectFault::NoSuchItem: what = MsgText(ctx, "cstPrjNoSuchItem", {text}); break;
     case ProjectFault::ControlCharacter:
-        what = own("cstPrjControlChar", {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
+        what = MsgText(ctx, "cstPrjControlChar", {unsigned(e.Text.empty() ? 0 : static_cast<unsigned char>(e.Text[0]))});
         break;
     }
-    return own("cstLineReason", {e.Line, what});
+    return MsgText(ctx, "cstLineReason", {e.Line, what});
 }
 
 std::variant<TProjectRecord, ProjectError> ParseProjectFile(std::string_view text) {
