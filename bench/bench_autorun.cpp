@@ -48,7 +48,7 @@ public:
 class NoDialogs : public IDialogs {
 public:
     MsgResult MessageBox(MsgKind, const std::string&, const std::string&, MsgButtons) override { return MsgResult::Abort; }
-    std::string OpenFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string OpenFileName(const std::string&, const std::string&) override { return {}; }
     std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
     void Beep() override {}
 };

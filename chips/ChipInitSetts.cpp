@@ -5,6 +5,7 @@
 #include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
+#include "ParseELF.h"
 #include "XmtTouchSett.h"
 
 namespace dvt {
@@ -86,6 +87,22 @@ std::uint32_t FlashEndFor(std::uint32_t flashBase, std::uint16_t flashSize) {
     return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(flashBase) + bytes - 1, 0xFFFFFFFFu));
 }
 
+void UnloadTargetFile(DvtContext& ctx) {
+    std::fill(ctx.FlashImage.begin(), ctx.FlashImage.end(), std::uint8_t(0xFF));
+    ctx.EepromImage.fill(0xFF);
+    std::fill_n(ctx.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
+    ctx.UserRowDirty = 0;
+    ctx.SignatureData.fill(0);
+    ForgetFileConfiguration(ctx);
+    ctx.FuseDataLoaded = ctx.LockDataLoaded = ctx.HexConfigPresent = ctx.FileAddrRelative = 0;
+    ctx.FileDigest.fill(0);
+    ctx.FileDigestText.clear();
+    ctx.FileChecksum = 0;
+    ctx.ImageStart = ctx.ImageEnd = 0;
+    ctx.FileBytesLoaded = 0;
+    ClearTouchConfiguration(ctx);  // nothing loaded, the touch values and sums afresh
+}
+
 void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
     TChipSettings& s = ctx.ChipSettings;
     s.FlashBase = FlashBaseFor(s.FamilyCode);
@@ -93,7 +110,7 @@ void ApplyChipMemoryLayout(DvtContext& ctx, IChipHost* host) {
     if (host) host->SetEepromPageVisible(s.EepromSize != 0);
     // A touch controller's configuration is no program for any other chip:
     // leaving the controller unloads it, as choosing one unloads a code image.
-    if (s.FamilyCode != famTouch && ctx.TouchImageLoaded) ClearTouchConfiguration(ctx);
+    if (s.FamilyCode != famTouch && ctx.TouchImageLoaded) UnloadTargetFile(ctx);
     // The sums of this chip's EEPROM range (0 and 0 without one), never those
     // of the chip or the touch configuration before.
     UpdateEepromSums(ctx);

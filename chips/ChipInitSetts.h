@@ -16,6 +16,13 @@ namespace dvt {
 // values; with a host the channels are bound to Comm1..4 and Gauge1..4.
 void InitChipSettings(DvtContext& ctx, IChipHost* host);
 
+// Nothing is loaded: the images a target load fills are as at start-up (flash,
+// EEPROM and user row empty, 0xFF; no configuration, signature, digest or
+// checksum of a file) and a touch configuration's values and the image sums
+// start afresh. Whatever was loaded can then be neither sent, shown nor
+// saved. The window's part is to show no file.
+void UnloadTargetFile(DvtContext& ctx);
+
 // FlashBase, FlashEnd, EepromBase and EepromEnd from the family and sizes of
 // the chosen chip, and for a chip without EEPROM its EEPROM sums
 // (UpdateEepromSums); with a host, shows or hides the EEPROM page and enables

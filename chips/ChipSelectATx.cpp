@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "ChipInitSetts.h"
+#include "ParseELF.h"
 
 namespace dvt {
 namespace {
@@ -308,10 +309,14 @@ void ResetChipConfiguration(DvtContext& ctx) {
     std::fill_n(ctx.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx.UserRowDirty = 0;
     ctx.LockRegionBits.fill(0);
+    // The chip's defaults are the configuration now; a file loaded before
+    // gave its bytes to the chip chosen then.
+    ForgetFileConfiguration(ctx);
 }
 
 ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx) {
-    return {ctx.ChipSettings, ctx.ChipParse, ctx.UserRowImage, ctx.LockRegionBits, ctx.UserRowDirty};
+    return {ctx.ChipSettings, ctx.ChipParse,   ctx.UserRowImage, ctx.LockRegionBits,
+            ctx.UserRowDirty, ctx.FileConfig, ctx.ConfigData};
 }
 
 void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap) {
@@ -324,6 +329,8 @@ void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap) {
     ctx.UserRowImage = snap.UserRow;
     ctx.LockRegionBits = snap.LockRegions;
     ctx.UserRowDirty = snap.UserRowDirty;
+    ctx.FileConfig = snap.FileConfig;
+    ctx.ConfigData = snap.ConfigData;
 }
 
 }  // namespace dvt

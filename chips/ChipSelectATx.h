@@ -111,6 +111,8 @@ struct ChipChoiceSnapshot {
     std::array<std::uint8_t, kUserRowImageSize> UserRow{};
     std::array<std::uint8_t, kLockRegionBitsSize> LockRegions{};
     std::uint8_t UserRowDirty = 0;
+    TFileConfig FileConfig;
+    std::array<std::uint8_t, kConfigDataSize> ConfigData{};
 };
 ChipChoiceSnapshot CaptureChipChoice(const DvtContext& ctx);
 void RestoreChipChoice(DvtContext& ctx, const ChipChoiceSnapshot& snap);

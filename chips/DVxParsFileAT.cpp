@@ -17,6 +17,10 @@
 
 namespace dvt {
 
+void MarkConfigHeld(DvtContext& ctx, std::size_t first, std::size_t count) {
+    for (std::size_t i = first; i < first + count && i < kConfigDataSize; ++i) ctx.FileConfig.Held.set(i);
+}
+
 namespace {
 
 // Digit values; 0x100 marks a character that is no hexadecimal digit, so one
@@ -47,24 +51,38 @@ inline bool DecodeHexPairs(const char* p, std::size_t n, std::uint8_t* out, std:
 }
 
 // Stores bytes at dest[index..]; only bytes whose index lies inside dest are
-// stored. Returns false when any byte fell outside.
-bool StoreBytes(std::span<std::uint8_t> dest, std::int64_t index, std::span<const std::uint8_t> bytes) {
+// stored, and counted as loaded. Returns false when any byte fell outside.
+bool StoreBytes(DvtContext& ctx, std::span<std::uint8_t> dest, std::int64_t index, std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return true;
     const std::int64_t size = std::int64_t(dest.size());
     const std::int64_t first = std::max<std::int64_t>(index, 0);
     const std::int64_t last = std::min<std::int64_t>(index + std::int64_t(bytes.size()), size);  // exclusive
-    if (first < last)
+    if (first < last) {
         std::memcpy(dest.data() + first, bytes.data() + (first - index), std::size_t(last - first));
+        ctx.FileBytesLoaded += std::uint64_t(last - first);
+    }
     return index >= 0 && index + std::int64_t(bytes.size()) <= size;
 }
 
 // Stores byte k at dest[(start + k) mod dest.size()].
-void StoreWrapped(std::span<std::uint8_t> dest, std::uint64_t start, std::span<const std::uint8_t> bytes) {
+void StoreWrapped(DvtContext& ctx, std::span<std::uint8_t> dest, std::uint64_t start, std::span<const std::uint8_t> bytes) {
     for (std::size_t k = 0; k < bytes.size(); ++k) dest[(start + k) % dest.size()] = bytes[k];
+    ctx.FileBytesLoaded += bytes.size();
 }
 
-std::span<std::uint8_t> FuseArea(DvtContext& ctx) { return std::span<std::uint8_t>(ctx.ConfigData).first(64); }
-std::span<std::uint8_t> LockArea(DvtContext& ctx) { return std::span<std::uint8_t>(ctx.ConfigData).subspan(64, 64); }
+// Fuse bytes (area 0) or lock bytes (area 64) of a file: stored like any
+// other, and marked as the file's own.
+bool StoreConfigBytes(DvtContext& ctx, std::size_t area, std::uint64_t start, std::span<const std::uint8_t> bytes,
+                      bool wrap) {
+    const std::span<std::uint8_t> dest = std::span<std::uint8_t>(ctx.ConfigData).subspan(area, 64);
+    if (wrap) {
+        StoreWrapped(ctx, dest, start, bytes);
+        for (std::size_t k = 0; k < bytes.size(); ++k) ctx.FileConfig.Held.set(area + (start + k) % 64);
+        return true;
+    }
+    if (start < 64) MarkConfigHeld(ctx, area + start, std::min<std::uint64_t>(bytes.size(), 64 - start));
+    return StoreBytes(ctx, dest, std::int64_t(start), bytes);
+}
 
 // Flash data of either text format. Addresses are the file's (lowest and
 // highest are kept before translation); a file whose first records lie below
@@ -74,7 +92,7 @@ bool PlaceFlashRecord(DvtContext& ctx, std::uint64_t a, std::span<const std::uin
     st.Lowest = std::min(st.Lowest, a);
     if (!data.empty()) st.Highest = std::max(st.Highest, a + data.size() - 1);
     if (st.Placement == RecordPlacement::Windowed && a >= offset)
-        return StoreBytes(buffer, std::int64_t(a - offset), data);
+        return StoreBytes(ctx, buffer, std::int64_t(a - offset), data);
     std::uint64_t t;
     if (a < offset) {
         ctx.FileAddrRelative = 1;
@@ -85,7 +103,7 @@ bool PlaceFlashRecord(DvtContext& ctx, std::uint64_t a, std::span<const std::uin
     if (t > ctx.ChipSettings.FlashEnd) return false;
     const std::uint32_t base = ctx.ChipSettings.FlashBase;
     const std::int64_t index = base > 0x10000 ? std::int64_t(t) - std::int64_t(base) : std::int64_t(t);
-    return StoreBytes(buffer, index, data);
+    return StoreBytes(ctx, buffer, index, data);
 }
 
 // Splits text into lines at LF and drops a CR before it. A line's content
@@ -288,22 +306,22 @@ int ParseHexRecord(DvtContext& ctx, std::string_view line, std::uint32_t offset,
         st.Sum += dataSum;
         bool stored = true;
         if (a >= 0x804000 && a <= 0x80FFFF) {
-            stored = StoreBytes(ctx.UserRowImage, std::int64_t(a - 0x804000), data);
+            stored = StoreBytes(ctx, ctx.UserRowImage, std::int64_t(a - 0x804000), data);
             ctx.UserRowDirty = 1;
         } else if (a >= 0x810000 && a <= 0x81FFFE) {
-            stored = StoreBytes(ctx.EepromImage, std::int64_t(a - 0x810000), data);
+            stored = StoreBytes(ctx, ctx.EepromImage, std::int64_t(a - 0x810000), data);
         } else if (a >= 0x820000 && a <= 0x8200FE) {
-            StoreWrapped(FuseArea(ctx), a - 0x820000, data);
+            StoreConfigBytes(ctx, 0, a - 0x820000, data, true);
             ctx.HexConfigPresent = 1;
             ctx.FuseDataLoaded = 1;
         } else if (a >= 0x830000 && a <= 0x8300FE) {
-            StoreWrapped(LockArea(ctx), a - 0x830000, data);
+            StoreConfigBytes(ctx, 64, a - 0x830000, data, true);
             ctx.HexConfigPresent = 1;
             ctx.LockDataLoaded = 1;
         } else if (a >= 0x840000 && a <= 0x8400FE) {
-            StoreWrapped(ctx.SignatureData, a - 0x840000, data);
+            StoreWrapped(ctx, ctx.SignatureData, a - 0x840000, data);
         } else if (a >= 0x850000 && a <= 0x85FFFE) {
-            stored = StoreBytes(ctx.UserRowImage, std::int64_t(a - 0x850000), data);
+            stored = StoreBytes(ctx, ctx.UserRowImage, std::int64_t(a - 0x850000), data);
             ctx.UserRowDirty = 1;
         } else {
             stored = PlaceFlashRecord(ctx, a, data, offset, buffer, st);
@@ -383,20 +401,20 @@ int ParseSRecord(DvtContext& ctx, IDialogs& dialogs, std::string_view line, std:
     st.Sum += dataSum;
     bool stored;
     if (a >= 0x850000) {
-        stored = StoreBytes(ctx.UserRowImage, std::int64_t(a - 0x850000), data);
+        stored = StoreBytes(ctx, ctx.UserRowImage, std::int64_t(a - 0x850000), data);
         ctx.UserRowDirty = 1;
     } else if (a >= 0x840000) {
-        stored = StoreBytes(ctx.SignatureData, std::int64_t(a - 0x840000), data);
+        stored = StoreBytes(ctx, ctx.SignatureData, std::int64_t(a - 0x840000), data);
     } else if (a >= 0x830000) {
-        stored = StoreBytes(LockArea(ctx), std::int64_t(a - 0x830000), data);
+        stored = StoreConfigBytes(ctx, 64, a - 0x830000, data, false);
         ctx.HexConfigPresent = 1;
         ctx.LockDataLoaded = 1;
     } else if (a >= 0x820000) {
-        stored = StoreBytes(FuseArea(ctx), std::int64_t(a - 0x820000), data);
+        stored = StoreConfigBytes(ctx, 0, a - 0x820000, data, false);
         ctx.HexConfigPresent = 1;
         ctx.FuseDataLoaded = 1;
     } else if (a >= 0x810000) {
-        stored = StoreBytes(ctx.EepromImage, std::int64_t(a - 0x810000), data);
+        stored = StoreBytes(ctx, ctx.EepromImage, std::int64_t(a - 0x810000), data);
     } else {
         stored = PlaceFlashRecord(ctx, a, data, offset, buffer, st);
     }
@@ -453,6 +471,7 @@ std::size_t LoadBinaryData(DvtContext& ctx, IDialogs& dialogs, std::span<const s
     const std::size_t n = std::min(data.size(), buffer.size());
     if (n) std::memcpy(buffer.data(), data.data(), n);
     sum = std::int32_t(std::uint32_t(sum) + ByteSum(data.first(n)));
+    ctx.FileBytesLoaded += n;
     endIndex = std::int32_t(n) - 1;
     if (n < data.size()) ReportBinaryCut(ctx, dialogs, name, data.size(), n);
     return n;
@@ -466,6 +485,7 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
     const std::size_t n = file.ReadAt(0, buffer);
     const bool cut = n == buffer.size() && file.ReadAt(n, more) != 0;
     sum = std::int32_t(std::uint32_t(sum) + ByteSum(buffer.first(n)));
+    ctx.FileBytesLoaded += n;
     endIndex = std::int32_t(n) - 1;
     if (cut) ReportBinaryCut(ctx, dialogs, path, std::max<std::uint64_t>(file.Size(), n + 1), n);
     return n;

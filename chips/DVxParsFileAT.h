@@ -155,6 +155,10 @@ std::size_t LoadBinaryFile(DvtContext& ctx, IDialogs& dialogs, const std::string
 void SaveBinaryFile(const std::string& path, std::span<const std::uint8_t> buffer, std::int64_t start,
                     std::int64_t end);
 
+// Marks ConfigData bytes first .. first + count - 1 as the loading file's own
+// (the fuse area is 0-63, the lock area 64-127).
+void MarkConfigHeld(DvtContext& ctx, std::size_t first, std::size_t count);
+
 // Writes value into the first n bytes of buffer (at most its size).
 void FillImage(std::span<std::uint8_t> buffer, std::size_t n, std::uint8_t value);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "ATxComRT.h"
 #include "DVxParsFileAT.h"
@@ -119,6 +120,7 @@ int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& 
         std::span<std::uint8_t> dest;
         std::int64_t index = 0;
         bool flash = false;
+        std::optional<std::size_t> configArea;
         switch (pPaddr) {
         case 0x810000:
             log.AddInfo("Parse EEP Data from ELF...");
@@ -128,11 +130,13 @@ int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& 
             log.AddInfo("Parse Fuse Data from ELF...");
             ctx.FuseDataLoaded = 1;
             dest = std::span<std::uint8_t>(ctx.ConfigData).first(64);
+            configArea = 0;
             break;
         case 0x830000:
             log.AddInfo("Parse LockBit Data from ELF...");
             ctx.LockDataLoaded = 1;
             dest = std::span<std::uint8_t>(ctx.ConfigData).subspan(64, 64);
+            configArea = 64;
             break;
         case 0x840000:
             log.AddInfo("Parse SIgnature ID Data from ELF...");
@@ -170,6 +174,8 @@ int LoadElf(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const ElfSource& 
             const std::size_t got = file.ReadAt(pOffset, dest.subspan(std::size_t(index), stored));
             sum += ByteSum(dest.subspan(std::size_t(index), got));
             done = got;
+            ctx.FileBytesLoaded += got;
+            if (configArea) MarkConfigHeld(ctx, *configArea + std::size_t(index), got);
         }
         while (done < avail) {
             const std::size_t want = std::min(scratch.size(), avail - done);
@@ -204,43 +210,116 @@ int LoadElfFile(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const std::st
     return LoadElf(ctx, dialogs, log, FileSource(file));
 }
 
+namespace {
+
+// A configuration field's byte, read and written by slot.
+std::uint8_t SlotValue(const TChipSettings& s, ConfigSlot slot) {
+    switch (slot) {
+    case slFuseLow: return s.FuseLow;
+    case slFuseHigh: return s.FuseHigh;
+    case slFuseExt: return s.FuseExt;
+    case slLockByte: return s.LockByte;
+    case slFuse5: return s.Fuse5;
+    case slFuse6: return s.Fuse6;
+    case slFuse7: return s.Fuse7;
+    case slFuse8: return s.Fuse8;
+    case slLock16Low: return std::uint8_t(s.Lock16);
+    case slLock16High: return std::uint8_t(s.Lock16 >> 8);
+    case kConfigSlotCount: break;
+    }
+    return 0;
+}
+
+void SetSlot(TChipSettings& s, ConfigSlot slot, std::uint8_t v) {
+    switch (slot) {
+    case slFuseLow: s.FuseLow = v; break;
+    case slFuseHigh: s.FuseHigh = v; break;
+    case slFuseExt: s.FuseExt = v; break;
+    case slLockByte: s.LockByte = v; break;
+    case slFuse5: s.Fuse5 = v; break;
+    case slFuse6: s.Fuse6 = v; break;
+    case slFuse7: s.Fuse7 = v; break;
+    case slFuse8: s.Fuse8 = v; break;
+    case slLock16Low: s.Lock16 = std::uint16_t((s.Lock16 & 0xFF00) | v); break;
+    case slLock16High: s.Lock16 = std::uint16_t((s.Lock16 & 0x00FF) | v << 8); break;
+    case kConfigSlotCount: break;
+    }
+}
+
+// One field byte a family takes from ConfigData byte `from`; kFixedFF sets
+// 0xFF when the byte `with` is held.
+struct ConfigTake {
+    ConfigSlot slot;
+    int from;
+    int with = -1;
+};
+constexpr int kFixedFF = -1;
+
+std::span<const ConfigTake> FuseTakes(std::uint8_t fam) {
+    static constexpr ConfigTake kUpdi[] = {{slFuseLow, 0}, {slFuseHigh, 1}, {slLockByte, 2}, {slFuseExt, 4},
+                                           {slFuse5, 5},   {slFuse6, 6},    {slFuse7, 7},    {slFuse8, 8}};
+    static constexpr ConfigTake kAvrDa[] = {{slFuseLow, 0}, {slFuseHigh, 1}, {slLockByte, 2}, {slFuse5, 5},
+                                            {slFuse6, 6},   {slFuse7, 7},    {slFuse8, 8}};
+    static constexpr ConfigTake kAvr[] = {{slFuseLow, 0}, {slFuseHigh, 1}, {slFuseExt, 2}};
+    static constexpr ConfigTake kXmega[] = {{slFuseLow, 0}, {slFuseHigh, 1}, {slFuseExt, 2}, {slFuse6, 4}, {slFuse7, 5}};
+    if (fam == 0x70 || fam == 0x78) return kUpdi;
+    if (fam == 0x74) return kAvrDa;
+    if (fam < 0x80) return kAvr;
+    if (fam == 0x80) return kXmega;
+    return {};
+}
+
+std::span<const ConfigTake> LockTakes(std::uint8_t fam) {
+    static constexpr ConfigTake kUpdi[] = {{slLock16Low, 64}, {slLock16High, kFixedFF, 64}};
+    static constexpr ConfigTake kAvrDa[] = {{slLock16Low, 64}, {slLock16High, 65}};
+    static constexpr ConfigTake kOther[] = {{slLockByte, 64}};
+    if (fam == 0x70 || fam == 0x78) return kUpdi;
+    if (fam == 0x74) return kAvrDa;
+    return kOther;
+}
+
+void Take(DvtContext& ctx, std::span<const ConfigTake> takes) {
+    TFileConfig& fc = ctx.FileConfig;
+    TChipSettings& s = ctx.ChipSettings;
+    for (const ConfigTake& t : takes) {
+        const int source = t.from == kFixedFF ? t.with : t.from;
+        if (!fc.Held.test(std::size_t(source))) continue;  // the file did not hold it: the configuration stands
+        const std::uint8_t v = t.from == kFixedFF ? 0xFF : ctx.ConfigData[std::size_t(t.from)];
+        if (!fc.Taken.test(t.slot)) fc.Before[t.slot] = SlotValue(s, t.slot);
+        fc.Taken.set(t.slot);
+        fc.Value[t.slot] = v;
+        SetSlot(s, t.slot, v);
+    }
+}
+
+}  // namespace
+
 void ApplyConfigSectionData(DvtContext& ctx, IDialogs& dialogs) {
-    auto& cs = ctx.ChipSettings;
-    const auto& cd = ctx.ConfigData;
-    const std::uint8_t fam = cs.FamilyCode;
+    const std::uint8_t fam = ctx.ChipSettings.FamilyCode;
     ctx.HexConfigPresent = 0;
     if (ctx.FuseDataLoaded) {
-        if (fam == 0x70 || fam == 0x78 || fam == 0x74) {
-            cs.FuseLow = cd[0];
-            cs.FuseHigh = cd[1];
-            cs.LockByte = cd[2];
-            if (fam != 0x74) cs.FuseExt = cd[4];
-            cs.Fuse5 = cd[5];
-            cs.Fuse6 = cd[6];
-            cs.Fuse7 = cd[7];
-            cs.Fuse8 = cd[8];
-        } else if (fam < 0x80) {
-            cs.FuseLow = cd[0];
-            cs.FuseHigh = cd[1];
-            cs.FuseExt = cd[2];
-        } else if (fam == 0x80) {
-            cs.FuseLow = cd[0];
-            cs.FuseHigh = cd[1];
-            cs.FuseExt = cd[2];
-            cs.Fuse6 = cd[4];
-            cs.Fuse7 = cd[5];
-        } else {
-            dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), kConfigNotSupportedText);
-        }
-    }
-    if (ctx.LockDataLoaded) {
-        if (fam == 0x70 || fam == 0x78)
-            cs.Lock16 = std::uint16_t(0xFF00 + cd[64]);
-        else if (fam == 0x74)
-            cs.Lock16 = std::uint16_t(cd[64] + 256 * cd[65]);
+        if (fam <= 0x80)
+            Take(ctx, FuseTakes(fam));
         else
-            cs.LockByte = cd[64];
+            dialogs.MessageBox(MsgKind::Information, std::string(kAppCaption), kConfigNotSupportedText);
     }
+    if (ctx.LockDataLoaded) Take(ctx, LockTakes(fam));
+}
+
+void UndoFileConfiguration(DvtContext& ctx) {
+    TFileConfig& fc = ctx.FileConfig;
+    for (std::size_t i = 0; i < kConfigSlotCount; ++i) {
+        const auto slot = ConfigSlot(i);
+        // A field changed since (a dialog, an edit) is the operator's now.
+        if (fc.Taken.test(i) && SlotValue(ctx.ChipSettings, slot) == fc.Value[i])
+            SetSlot(ctx.ChipSettings, slot, fc.Before[i]);
+    }
+    ForgetFileConfiguration(ctx);
+}
+
+void ForgetFileConfiguration(DvtContext& ctx) {
+    ctx.FileConfig = {};
+    ctx.ConfigData.fill(0);
 }
 
 }  // namespace dvt

@@ -41,6 +41,15 @@ int LoadElfFile(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, const std::st
 
 // Copies the fuse and lock bytes of ConfigData into ChipSettings by family
 // (when FuseDataLoaded / LockDataLoaded are set); clears HexConfigPresent.
+// Only the bytes the file held are taken: a field whose byte the file did not
+// hold keeps its value. Every field taken is recorded in FileConfig.
 void ApplyConfigSectionData(DvtContext& ctx, IDialogs& dialogs);
+// Before the next target file: every field the last one set and that still
+// holds its value goes back to what it was before that file; then nothing is
+// the file's (ForgetFileConfiguration).
+void UndoFileConfiguration(DvtContext& ctx);
+// The configuration as it stands is nobody's file's (a chip choice or a
+// project set it): no later load puts anything of it back.
+void ForgetFileConfiguration(DvtContext& ctx);
 
 }  // namespace dvt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "ChipInitSetts.h"
 #include "ChipSelectATx.h"
 #include "DVxParsFileAT.h"
 #include "FormatText.h"
@@ -348,10 +349,11 @@ void SetupTouch(DvtContext& ctx, IFormControls& c) {
     for (const char* item : {"MenuLoadUser", "MenuSaveUser", "LoadUserSigFile1", "SaveUserSigFile1"})
         c.SetVisible(item, false);
     c.SetItemIndex("RadioGrpAdS", s.Lock16 == 0x94 ? 0 : 1);
-    // A configuration loaded before was loaded for that choice: its header
-    // (identity, sizes, CRCs) would go out with this chip's defaults, so the
-    // operator loads it again for this one.
-    ClearTouchConfiguration(ctx);
+    // Whatever was loaded before was loaded for that choice: a code image is
+    // no configuration, and a configuration's header (identity, sizes, CRCs)
+    // would go out with this chip's defaults, so the operator loads it again
+    // for this one.
+    UnloadTargetFile(ctx);
     // The interface code follows the controller's place in the touch series.
     // The chip dialog leaves that place in ChipIndex, but a project leaves
     // the code it saved there (0xA2 would become 0xA4): a name the table

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -205,6 +206,25 @@ struct TChannel {
     std::uint8_t BoxOpen = 0;
 };
 
+// The configuration fields a target file can set, byte by byte (Lock16 as
+// its two bytes).
+enum ConfigSlot : std::uint8_t {
+    slFuseLow, slFuseHigh, slFuseExt, slLockByte, slFuse5, slFuse6, slFuse7, slFuse8, slLock16Low, slLock16High,
+    kConfigSlotCount
+};
+
+// What the last target file gave of the configuration: the ConfigData bytes
+// it held, and for every field it set the value before and the value it set.
+// The next target file puts back what still stands of it, so no file's bytes
+// outlive it into another's load.
+struct TFileConfig {
+    std::bitset<kConfigDataSize> Held;
+    std::bitset<kConfigSlotCount> Taken;
+    std::array<std::uint8_t, kConfigSlotCount> Before{};
+    std::array<std::uint8_t, kConfigSlotCount> Value{};
+    bool operator==(const TFileConfig&) const = default;
+};
+
 struct DvtContext {
     TChipSettings ChipSettings;
     TChipParse ChipParse;
@@ -226,6 +246,10 @@ struct DvtContext {
     std::int32_t FileChecksum = 0;
     std::int32_t ImageStart = 0;
     std::int32_t ImageEnd = 0;
+    // Bytes the readers stored into any image since the load began: a
+    // target file that stored none gave no data.
+    std::uint64_t FileBytesLoaded = 0;
+    TFileConfig FileConfig;
 
     // Shared counters
     std::uint8_t DevicesFound = 0;
@@ -234,8 +258,8 @@ struct DvtContext {
     std::uint32_t LogSaveCounter = 0;
 
     // Images and buffers
-    std::vector<std::uint8_t> FlashImage = std::vector<std::uint8_t>(kFlashImageSize, 0);
-    std::array<std::uint8_t, kEepromImageSize> EepromImage{};
+    std::vector<std::uint8_t> FlashImage = std::vector<std::uint8_t>(kFlashImageSize, 0xFF);  // empty
+    std::array<std::uint8_t, kEepromImageSize> EepromImage = MakeErased<kEepromImageSize>();  // empty
     std::array<std::uint8_t, kUserRowImageSize> UserRowImage = MakeUserRowDefault();
     std::array<std::uint8_t, kConfigDataSize> ConfigData{};
     std::array<std::uint8_t, kSignatureDataSize> SignatureData{};
@@ -257,6 +281,12 @@ struct DvtContext {
     TChannel& Ch(int n) { return Channels.at(std::size_t(n - 1)); }
     const TChannel& Ch(int n) const { return Channels.at(std::size_t(n - 1)); }
 
+    template <std::size_t N>
+    static std::array<std::uint8_t, N> MakeErased() {
+        std::array<std::uint8_t, N> a;
+        a.fill(0xFF);
+        return a;
+    }
     static std::array<std::uint8_t, kUserRowImageSize> MakeUserRowDefault() {
         std::array<std::uint8_t, kUserRowImageSize> a{};
         for (std::size_t i = 0; i < kUserRowUsed; ++i) a[i] = 0xFF;

@@ -734,6 +734,8 @@ constexpr auto kOtherOwnKeys = std::to_array<std::string_view>({
     "cstTouchNotVerified",  // F10 on a touch controller
     "cstBinaryCut",         // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
     "cstElfNoSegment",      // an ELF file without program headers
+    "cstTargetFileNoData",  // a target file that gave no byte: the path
+    "cstBinaryPastFlash",   // a binary file longer than the flash: the bytes past it, their offset in the file
 });
 
 // Then the lines of the actions refused while units run.

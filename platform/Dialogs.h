@@ -20,9 +20,9 @@ public:
     virtual MsgResult MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
                                  MsgButtons buttons = MsgButtons::Ok) = 0;
     // File dialogs: filter in Qt's form ("Hex Files (*.hex *.HEX);;All Files (*)").
-    // An empty result means Cancel.
-    virtual std::string OpenFileName(const std::string& title, const std::string& filter,
-                                     const std::string& defaultSuffix) = 0;
+    // An empty result means Cancel. An open dialog gives the file chosen as it
+    // is named; only a save adds the default suffix to a name without one.
+    virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
     virtual std::string SaveFileName(const std::string& title, const std::string& filter,
                                      const std::string& defaultSuffix) = 0;
     virtual void Beep() = 0;
@@ -58,7 +58,7 @@ public:
                    ? MsgResult::Yes
                    : MsgResult::Ok;
     }
-    std::string OpenFileName(const std::string& title, const std::string&, const std::string&) override {
+    std::string OpenFileName(const std::string& title, const std::string&) override {
         return NextFile(title);
     }
     std::string SaveFileName(const std::string& title, const std::string&, const std::string&) override {

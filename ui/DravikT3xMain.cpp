@@ -246,6 +246,7 @@ void TDravikATProg::FormShow() {
     if (edition_ == Edition::English) ApplyEnglishCaptions();
     FitTabRow(PageControlPrg);
     for (int i = 0; i < StatusBarX->PanelCount(); ++i) startupPanels_.push_back(StatusBarX->PanelText(i));
+    startupProduct_ = ProductEdit->text();
 
     ctx_.DevicesFound = 0;
     ctx_.ExeDir = ProgramDir().toStdString();
@@ -284,7 +285,10 @@ void TDravikATProg::FormShow() {
 
 void TDravikATProg::ShowNoTargetFile() {
     for (std::size_t i = 0; i < startupPanels_.size(); ++i) StatusBarX->SetPanelText(int(i), startupPanels_[i]);
-    if (THexViewModel* m = HexModelOf(HexViewer)) m->Show({}, HexLayout());
+    // No download may name a file that is gone.
+    ProductEdit->setText(startupProduct_);
+    for (QTableView* v : {HexViewer, EEPDataView})
+        if (THexViewModel* m = HexModelOf(v)) m->Show({}, HexLayout());
 }
 
 void TDravikATProg::CloseOpenPorts() {

@@ -251,6 +251,7 @@ private:
     TAboutForm* about_ = nullptr;
     bool startupDone_ = false;
     std::vector<QString> startupPanels_;  // the status bar's texts once the captions are applied
+    QString startupProduct_;              // ProductEdit's text then
     bool closed_ = false;
     std::vector<Component> components_;
 };

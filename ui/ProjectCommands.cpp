@@ -14,6 +14,7 @@
 #include "DravikT3xMain.h"
 #include "FileCommands.h"
 #include "FormatText.h"
+#include "ParseELF.h"
 #include "ProgOptions.h"
 #include "RadioGroup.h"
 #include "RunGuard.h"
@@ -117,7 +118,7 @@ void TProjectCommands::SpdBtnLdPrjClick() {
         if (RefusedWhileRunning(ctx, w_, HeldAction::LoadProject)) return;
         IDialogs& dialogs = w_.Dialogs();
         const std::string path =
-            dialogs.OpenFileName(OpenDialogPrj.title, OpenDialogPrj.filter, OpenDialogPrj.defaultSuffix);
+            dialogs.OpenFileName(OpenDialogPrj.title, OpenDialogPrj.filter);
         if (path.empty()) return;
         w_.AddInfo(FormatText("-------- Load Project File of %s --------- ", {path}));
 
@@ -147,6 +148,9 @@ void TProjectCommands::ApplyProject(const TProjectRecord& r) {
         s.ChipName = r.ChipName;
     StoreProjectIdentity(r, s);
     StoreProjectConfiguration(r, s);
+    // The project's bytes are the configuration now, whatever file gave
+    // them when it was saved: its file, loaded below, takes its own again.
+    ForgetFileConfiguration(ctx);
     choice_.ShowChosenChip(r.ChipName);
 
     // The follow-up's family set-up writes its defaults over the bytes and
@@ -223,7 +227,7 @@ void TProjectCommands::LoadTarget(const std::string& path) {
         files_.LoadTouchConfigFile();
         return;
     }
-    const std::string picked = dialogs.OpenFileName(OpenDialog1.title, OpenDialog1.filter, OpenDialog1.defaultSuffix);
+    const std::string picked = dialogs.OpenFileName(OpenDialog1.title, OpenDialog1.filter);
     if (!picked.empty()) files_.LoadTargetFile(picked);
 }
 

@@ -60,9 +60,9 @@ std::string QtDialogs::FileName(bool save, const std::string& title, const std::
     return dlg.selectedFiles().front().toStdString();
 }
 
-std::string QtDialogs::OpenFileName(const std::string& title, const std::string& filter,
-                                    const std::string& defaultSuffix) {
-    return FileName(false, title, filter, defaultSuffix);
+std::string QtDialogs::OpenFileName(const std::string& title, const std::string& filter) {
+    // A file without extension is opened as named: a suffix would name another file.
+    return FileName(false, title, filter, std::string());
 }
 
 std::string QtDialogs::SaveFileName(const std::string& title, const std::string& filter,

@@ -14,8 +14,7 @@ public:
 
     MsgResult MessageBox(MsgKind kind, const std::string& caption, const std::string& text,
                          MsgButtons buttons = MsgButtons::Ok) override;
-    std::string OpenFileName(const std::string& title, const std::string& filter,
-                             const std::string& defaultSuffix) override;
+    std::string OpenFileName(const std::string& title, const std::string& filter) override;
     std::string SaveFileName(const std::string& title, const std::string& filter,
                              const std::string& defaultSuffix) override;
     void Beep() override;

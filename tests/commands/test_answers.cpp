@@ -214,11 +214,11 @@ TEST(ReadBack, RowsOutsideTheImagesAreNeverWritten) {
     c.BlockIndex = 4092;
     r.Reply(1, Bytes(4096, 0x99));
     ASSERT_EQ(r.Last(1).Command, 0x9D);
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x00);  // nothing before the last answer
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0xFF);  // nothing before the last answer
     r.Reply(1, Bytes(8192, 0x31));  // twice the EEPROM image
     EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 1], 0x77);
     EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4096], 0x77);
-    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4097], 0x00);
+    EXPECT_EQ(r.ctx.FlashImage[kFlashImageSize - 4097], 0xFF);
     EXPECT_EQ(r.ctx.EepromImage[kEepromImageSize - 1], 0x31);
     EXPECT_EQ(c.State, csIdle);
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Blue);
@@ -236,8 +236,8 @@ TEST(ReadBack, HighFlashBlocksMapToTheirOwnRows) {
     EXPECT_EQ(r.ctx.FlashImage[0x100000], 0x5C);
     EXPECT_EQ(r.ctx.FlashImage[0x100FFF], 0x5C);
     EXPECT_EQ(r.ctx.FlashImage[0x1FF000], 0x5D);
-    EXPECT_EQ(r.ctx.FlashImage[0x0FFFFF], 0x00);
-    EXPECT_EQ(r.ctx.FlashImage[0], 0x00);
+    EXPECT_EQ(r.ctx.FlashImage[0x0FFFFF], 0xFF);
+    EXPECT_EQ(r.ctx.FlashImage[0], 0xFF);
 }
 
 // What a read-back may change, all of it.
@@ -396,11 +396,11 @@ TEST(Verify, BlockAddressesFollowTheFlashBase) {
         r.Chip(row.family, row.kb, 0, row.base);
         r.commands.SpdBtnVerifyClick();
         r.ctx.Ch(1).BlockIndex = row.block;
-        Bytes chip(4096, 0);
+        Bytes chip(4096, 0xFF);  // as the empty image holds
         chip[0] = 0xEE;
         r.Reply(1, chip);
         ASSERT_EQ(r.dialogs.shown.size(), 1u) << int(row.family);
-        EXPECT_EQ(r.dialogs.shown[0].text, FormatText("cstC1BufAddr %d %d %d", {unsigned(row.firstIndex), 0, 0xEE}));
+        EXPECT_EQ(r.dialogs.shown[0].text, FormatText("cstC1BufAddr %d %d %d", {unsigned(row.firstIndex), 0xFF, 0xEE}));
     }
 }
 
@@ -413,7 +413,7 @@ TEST(Verify, SmallFlashComparesOnlyItsRows) {
         CommandRig r(1);
         r.Chip(0x10, row.flashSize, 0);
         r.commands.SpdBtnVerifyClick();
-        Bytes chip(4096, 0);
+        Bytes chip(4096, 0xFF);  // as the empty image holds
         chip[(row.lastRowCompared + 1) * 16] = 0x01;  // first row past the flash: not compared
         r.Reply(1, chip);
         EXPECT_TRUE(r.dialogs.shown.empty());
@@ -421,7 +421,7 @@ TEST(Verify, SmallFlashComparesOnlyItsRows) {
         CommandRig s(1);
         s.Chip(0x10, row.flashSize, 0);
         s.commands.SpdBtnVerifyClick();
-        chip.assign(4096, 0);
+        chip.assign(4096, 0xFF);
         chip[row.lastRowCompared * 16 + 15] = 0x01;  // last byte of the last row: compared
         s.Reply(1, chip);
         EXPECT_EQ(s.dialogs.shown.size(), 1u);
@@ -451,7 +451,7 @@ TEST(Verify, WhileTheBoxIsOpenTheWatchdogWaitsAndReceivedBytesAreHeld) {
     CommandRig r(2);
     r.Chip(0x20, 4, 0);
     r.commands.SpdBtnVerifyClick();
-    Bytes chip(4096, 0);
+    Bytes chip(4096, 0xFF);  // as the empty image holds
     chip[5] = 0x55;
     int progressDuringBox = -1;
     r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
@@ -477,7 +477,7 @@ TEST(Verify, AReadBackAskedForWhileTheBoxIsOpenIsRefused) {
     r.Chip(0x20, 4, 0);
     r.commands.SpdBtnVerifyClick();
     const std::size_t sent = r.Sent(1);
-    Bytes chip(4096, 0);
+    Bytes chip(4096, 0xFF);  // as the empty image holds
     chip[5] = 0x55;
     r.dialogs.whileOpen = [&](const ScriptedDialogs::Shown&) {
         r.commands.ReadChipMemory1Click();
@@ -490,7 +490,7 @@ TEST(Verify, AReadBackAskedForWhileTheBoxIsOpenIsRefused) {
     EXPECT_EQ(r.gauges[0].color, GaugeColor::Red);
     EXPECT_EQ(std::count(r.log.lines.begin(), r.log.lines.end(), r.Held(HeldAction::ReadChip)), 2);
     EXPECT_EQ(r.log.lines.back(), "CH1: cstStrDefErrVerify");
-    EXPECT_EQ(r.ctx.FlashImage[5], 0);
+    EXPECT_EQ(r.ctx.FlashImage[5], 0xFF);
 }
 
 TEST(ReadInfo, ReportsByFamilyWithZerosBeyondTheAnswer) {

@@ -65,7 +65,7 @@ struct TouchRig : CommandPtyRig {
 TEST(TouchEndToEnd, AnXcfgFileProgramsAndReadsBackUnchanged) {
     TouchRig r;
     XcfgFixture fx;
-    ASSERT_TRUE(ReadXcfgText(r.ctx, fx.text, false).Loaded());
+    ASSERT_TRUE(ReadXcfgText(touch_kit::ClearedForTouch(r.ctx), fx.text, false).Loaded());
     SetTouchSizesFromConfig(r.ctx.ChipSettings);
     r.ctx.TargetFileLoaded = 1;
     const Bytes image(r.ctx.FlashImage.begin(), r.ctx.FlashImage.begin() + kTouchBlockBytes);
@@ -105,7 +105,7 @@ TEST(TouchEndToEnd, AnXcfgFileProgramsAndReadsBackUnchanged) {
     // The export reads back into the same image.
     const std::string exported = r.Exported();
     EXPECT_EQ(exported, BuildRawConfigText(r.ctx).Text);
-    auto other = MakeContext();
+    auto other = touch_kit::TouchContext();
     ASSERT_TRUE(ReadRawConfigText(*other, exported).Loaded());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), other->FlashImage.begin()));
 }

@@ -41,6 +41,7 @@ TEST_P(ExtensionTable, ReaderSplitAndRefresh) {
         read.push_back(r);
         // a raw file holds the flash bytes and then the EEPROM bytes
         for (int i = 0; i < 4; ++i) ctx->FlashImage[0x8000 + i] = std::uint8_t(0x50 + i);
+        ctx->FileBytesLoaded += 4;
     };
     cmds->Routines().ShowAvrIspFuseEdits = [&] { ++refreshed; };
     const std::string path = Write(c.file, "");
@@ -386,7 +387,8 @@ TEST_F(TouchLoad, ARefusedOrUnreadableFileLoadsNothingAndExportsNothing) {
                                         "and object table describe."}));
 
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(host.views.empty());
+    // Nothing of the file shows: only the user row, as empty as the unload left it.
+    EXPECT_FALSE(host.views.count(dvt::HexViewId::Flash) || host.views.count(dvt::HexViewId::Eeprom));
     EXPECT_EQ(s.TouchConfigCrc, 0x1A2B3Cu);
     EXPECT_EQ(s.TouchInfoCrc, 0x0C0FFEu);
     EXPECT_EQ(host.noTargetFileShown, 3);  // the window stops showing a file
@@ -397,7 +399,7 @@ TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {
     cmds->FileOpenBtnClick();
     EXPECT_EQ(log.lines.back(), "Failed to read the file!");
     EXPECT_EQ(ctx->TargetFileLoaded, 0);
-    EXPECT_TRUE(host.views.empty());
+    EXPECT_FALSE(host.views.count(dvt::HexViewId::Flash) || host.views.count(dvt::HexViewId::Eeprom));
     EXPECT_EQ(host.noTargetFileShown, 1);
 }
 

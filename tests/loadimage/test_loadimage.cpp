@@ -89,8 +89,8 @@ TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
         {"object.elf", [] { const Bytes b = BuildElf({}); return std::string(b.begin(), b.end()); }(),
          "The ELF file has no program segments (an object file, not a linked program): nothing was loaded."},
         {"damaged.hex", goodLine + "\n:0400100001020304E1\n:00000001FF\n", "Line 2 Data Error : "},
-        {"empty.hex", ":00000001FF\n", "empty.hex: no data loaded"},
-        {"blank.bin", "", "blank.bin: no data loaded"},
+        {"empty.hex", ":00000001FF\n", "empty.hex: refused, nothing loaded"},
+        {"blank.bin", "", "holds no data for the chip: nothing was loaded."},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "out.bin");

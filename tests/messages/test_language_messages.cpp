@@ -77,6 +77,9 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     {"cstTouchConfigPastBlock", "ii"},
     // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
     {"cstBinaryCut", "sii"},
+    // a target file that gave no data: the path; a binary file past the
+    // flash: the bytes past it and their offset in the file
+    {"cstTargetFileNoData", "s"}, {"cstBinaryPastFlash", "ii"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

@@ -46,7 +46,7 @@ protected:
         StartUnits(std::vector<unsigned>(kUnits, 0));
         touch_kit::XcfgFixture fx;
         xcfg = Write("panel.xcfg", fx.text);
-        auto ctx = MakeContext();
+        auto ctx = touch_kit::TouchContext();
         ASSERT_TRUE(ReadXcfgText(*ctx, fx.text, false).Loaded());
         raw = Write("panel.raw", BuildRawConfigText(*ctx).Text);
         bin = Write("panel.bin", std::string(ctx->FlashImage.begin(), ctx->FlashImage.begin() + kTouchImageBytes));

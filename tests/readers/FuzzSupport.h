@@ -20,7 +20,7 @@ public:
         // Abort now and then, so both ways through the bad-line box are taken.
         return b == dvt::MsgButtons::OkAbort && ++count_ % 5 == 0 ? dvt::MsgResult::Abort : dvt::MsgResult::Ok;
     }
-    std::string OpenFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string OpenFileName(const std::string&, const std::string&) override { return {}; }
     std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
     void Beep() override {}
 

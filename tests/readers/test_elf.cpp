@@ -296,6 +296,7 @@ TEST_P(ApplyConfig, SpreadsConfigBytesByFamily) {
     for (std::size_t i = 0; i < 128; ++i) ctx->ConfigData[i] = std::uint8_t(0x10 + i);
     ctx->ConfigData[64] = 0xC5;
     ctx->ConfigData[65] = 0xA5;
+    ctx->FileConfig.Held.set();  // as from a file that held every byte
     cs.FuseLow = cs.FuseHigh = cs.FuseExt = cs.LockByte = cs.Fuse5 = cs.Fuse6 = cs.Fuse7 = cs.Fuse8 = 0xEE;
     cs.Lock16 = 0xEEEE;
     ctx->FuseDataLoaded = c.fuse;

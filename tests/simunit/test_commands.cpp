@@ -375,6 +375,7 @@ TEST_F(Commands, DownloadKeepsSettingsImageAndEeprom) {
 
 TEST_F(Commands, SuccessStatusCanBeSix) {
     unit.SetSuccessStatus(0x06);
+    std::fill(prog.ctx.FlashImage.begin(), prog.ctx.FlashImage.begin() + 4096, 0x00);  // a block that is data
     EXPECT_EQ(Ask(unit, prog.Operation(opErase)).check, 0x06);
     EXPECT_EQ(Ask(unit, prog.Settings()).check, 0x06);
     EXPECT_EQ(Ask(unit, prog.FlashBlock(0)).check, 0x06);

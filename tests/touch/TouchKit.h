@@ -4,15 +4,29 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DefinDVT36.h"
 #include "FormatText.h"
 
 namespace touch_kit {
+
+// The touch readers fill a map whose every other byte is 0: the touch load
+// clears the flash image before it runs one.
+inline dvt::DvtContext& ClearedForTouch(dvt::DvtContext& c) {
+    std::fill(c.FlashImage.begin(), c.FlashImage.end(), std::uint8_t(0));
+    return c;
+}
+inline std::unique_ptr<dvt::DvtContext> TouchContext() {
+    auto c = dvt::MakeContext();
+    ClearedForTouch(*c);
+    return c;
+}
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -40,7 +40,7 @@ TouchFileResult ReadDamaged(DvtContext& c, const touch_kit::DamagedTouchFile& f)
 class TouchFiles : public ::testing::Test {
 protected:
     std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
-    DvtContext& ctx = *ctxPtr;
+    DvtContext& ctx = touch_kit::ClearedForTouch(*ctxPtr);
     TChipSettings& s = ctx.ChipSettings;
     XcfgFixture fx;
 
@@ -127,7 +127,7 @@ TEST_F(TouchFiles, ParseDetailsAddTheSectionAndObjectLines) {
 TEST_F(TouchFiles, CrlfReadsLikeLf) {
     const TouchFileResult lf = ReadXcfgText(ctx, fx.text, true);
     const Bytes image = Head(0x100);
-    auto other = MakeContext();
+    auto other = touch_kit::TouchContext();
     const TouchFileResult crlf = ReadXcfgText(*other, Crlf(fx.text), true);
     EXPECT_EQ(crlf.Log, lf.Log);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), other->FlashImage.begin()));
@@ -160,7 +160,7 @@ TEST_F(TouchFiles, RawFormRoundTripsThroughTheExport) {
     ASSERT_TRUE(ReadXcfgText(ctx, fx.text, false).Loaded());
     const RawConfigText exported = BuildRawConfigText(ctx);
     ASSERT_TRUE(exported.Log.empty());
-    auto other = MakeContext();
+    auto other = touch_kit::TouchContext();
     const TouchFileResult r = ReadRawConfigText(*other, exported.Text);
     ASSERT_TRUE(r.Loaded());
     EXPECT_EQ(r.Log.front(), "   OBP_RAW V1");
@@ -297,7 +297,7 @@ TEST_F(TouchFiles, ARawImageHoldsItsTableThroughTheLastAddressOrTheBlocksEnd) {
     for (const Row& row : rows) {
         SCOPED_TRACE(FormatText("end %d, %d bytes", {row.end, row.bytes}));
         ASSERT_EQ(row.config.end, row.end);
-        auto c = MakeContext();
+        auto c = touch_kit::TouchContext();
         EnglishTexts(*c);
         const std::string bin = row.config.BinFile(row.bytes);
         std::copy(bin.begin(), bin.end(), c->FlashImage.begin());
@@ -320,7 +320,7 @@ TEST_F(TouchFiles, ARawImageHoldsItsTableThroughTheLastAddressOrTheBlocksEnd) {
                                      ? "    Object T7 reaches address 66303, past the controller's last address 0xFFFF."
                                      : "";
         if (want.empty()) continue;
-        auto c = MakeContext();
+        auto c = touch_kit::TouchContext();
         EnglishTexts(*c);
         EXPECT_EQ(ReadDamaged(*c, f).Log, (Lines{std::string(kTouchFormatErrorLine), want}));
     }

@@ -61,7 +61,7 @@ TEST(ImageCursor, StopsAtTheLastControllerAddress) {
 class TouchImage : public ::testing::Test {
 protected:
     std::unique_ptr<DvtContext> ctxPtr = ContextWithTexts();
-    DvtContext& ctx = *ctxPtr;
+    DvtContext& ctx = touch_kit::ClearedForTouch(*ctxPtr);
     TChipSettings& s = ctx.ChipSettings;
     void Put(std::size_t at, std::initializer_list<std::uint8_t> bytes) {
         for (std::uint8_t b : bytes) ctx.FlashImage[at++] = b;
@@ -148,7 +148,7 @@ TEST_F(TouchImage, BuildAndParseDeriveOneRangeFromTheTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        auto c = MakeContext();
+        auto c = touch_kit::TouchContext();
         TChipSettings& cs = c->ChipSettings;
         cs.TouchEntryCount = cs.TouchObjectCount = std::uint8_t(r.objects.size());
         std::copy(r.objects.begin(), r.objects.end(), c->TouchObjects.begin() + 1);
@@ -314,7 +314,7 @@ TEST_F(TouchImage, ExportReplacesAnOldOneKeepingItsModeAndLink) {
 // ---- main window ----
 
 TEST(TouchSetup, StepsOnTheNamedControls) {
-    auto ctx = MakeContext();
+    auto ctx = touch_kit::TouchContext();
     ctx->ChipSettings.Lock16 = 0x94;
     ctx->ChipSettings.EepromSize = 512;
     RecordingFormControls c;
@@ -346,7 +346,7 @@ TEST(TouchSetup, ChipIndexBecomesTheInterfaceCode) {
         {"mxT224x", 0x84, 0x84}, {"mxT224x", 0xA6, 0x84}, {"mXT640T", 0, 0xA4},
     };
     for (const Row& r : rows) {
-        auto ctx = MakeContext();
+        auto ctx = touch_kit::TouchContext();
         ctx->ChipSettings.ChipName = r.name;
         ctx->ChipSettings.ChipIndex = r.chipIndex;
         RecordingFormControls c;
@@ -358,7 +358,7 @@ TEST(TouchSetup, ChipIndexBecomesTheInterfaceCode) {
 // A touch controller is set up with no configuration: what a file or a
 // read-back left goes back to its start-up value, the EEPROM-sum pair with it.
 TEST(TouchSetup, StartsWithNoConfigurationLoaded) {
-    auto ctx = MakeContext();
+    auto ctx = touch_kit::TouchContext();
     touch_kit::XcfgFixture fx;
     ASSERT_TRUE(ReadXcfgText(*ctx, fx.text, false).Loaded());
     TChipSettings& s = ctx->ChipSettings;
@@ -391,7 +391,7 @@ TEST(TouchSetup, NonTouchControlsFollowTheFamily) {
 TEST(TouchSetup, HandlersAreInTheFamilyTable) {
     const FamilyHandlerSet set = MakeFamilyHandlers();
     EXPECT_TRUE(set.Setup[std::size_t(FamilySetup::Touch)]);
-    auto ctx = MakeContext();
+    auto ctx = touch_kit::TouchContext();
     RecordingFormControls c;
     ASSERT_TRUE(set.FuseEdits[std::size_t(FuseEditRefresh::TouchDefaults)]);
     EXPECT_TRUE(set.FuseEdits[std::size_t(FuseEditRefresh::TouchDefaults)](*ctx, c).empty());

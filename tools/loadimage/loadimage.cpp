@@ -6,7 +6,8 @@
 // load does and writes the 6,144-byte block the program sends. Its messages
 // are the English edition's (its own texts from the English language file
 // beside it); it exits with 1, writing nothing, when the file
-// gave an error, was refused or gave no data at all.
+// gave an error or was refused (the program's refusal: a damaged touch file,
+// a file that gave no data at all).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -39,18 +40,6 @@ public:
     }
 };
 
-// The load cleared the flash, EEPROM and user-row images to 0xFF; a file that
-// placed any byte changed one of them or its sum (a byte of 0xFF counts in the
-// sum), or loaded fuse or lock bytes.
-bool LoadedAnyData(const dvt::DvtContext& ctx) {
-    auto changed = [](const auto& image, std::size_t n) {
-        return std::any_of(image.begin(), image.begin() + std::ptrdiff_t(n), [](std::uint8_t b) { return b != 0xFF; });
-    };
-    return ctx.FileChecksum != 0 || ctx.FuseDataLoaded || ctx.LockDataLoaded ||
-           changed(ctx.FlashImage, ctx.FlashImage.size()) || changed(ctx.EepromImage, ctx.EepromImage.size()) ||
-           changed(ctx.UserRowImage, dvt::kUserRowUsed);
-}
-
 bool WriteOut(const char* path, const std::uint8_t* bytes, std::size_t count) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
@@ -59,16 +48,18 @@ bool WriteOut(const char* path, const std::uint8_t* bytes, std::size_t count) {
     return false;
 }
 
-// The touch load's outcome: the reason of a refusal (what the load logged)
-// or the block.
-int FinishTouchLoad(const dvt::DvtContext& ctx, const dvt::RecordingInfoLog& log, int boxes, const char* file,
-                    const char* out) {
-    if (!ctx.TargetFileLoaded) {
-        for (const std::string& line : log.lines)
-            if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
-        std::fprintf(stderr, "%s: refused, nothing loaded\n", file);
-        return 1;
-    }
+// A file the program refuses (a damaged touch file, a file that gave no
+// data) leaves nothing loaded: its reason is what the load logged.
+bool Refused(const dvt::DvtContext& ctx, const dvt::RecordingInfoLog& log, const char* file) {
+    if (ctx.TargetFileLoaded) return false;
+    for (const std::string& line : log.lines)
+        if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s: refused, nothing loaded\n", file);
+    return true;
+}
+
+// The touch load's outcome: the block.
+int FinishTouchLoad(const dvt::DvtContext& ctx, int boxes, const char* out) {
     if (boxes != 0) return 1;
     if (const std::string overrun = dvt::TouchBlockOverrunLine(ctx); !overrun.empty())
         std::fprintf(stderr, "%s\n", overrun.c_str());
@@ -116,12 +107,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", dvt::FileErrorText(*ctx, e).c_str());
         return 1;
     }
-    if (touch) return FinishTouchLoad(*ctx, log, dialogs.boxes, argv[2], argv[3]);
+    if (Refused(*ctx, log, argv[2])) return 1;
+    if (touch) return FinishTouchLoad(*ctx, dialogs.boxes, argv[3]);
     if (dialogs.boxes != 0) return 1;
-    if (!LoadedAnyData(*ctx)) {
-        std::fprintf(stderr, "%s: no data loaded\n", argv[2]);
-        return 1;
-    }
     const dvt::TChipSettings& s = ctx->ChipSettings;
     const dvt::ImageSpan span = dvt::FlashImageSpan(s);
     if (!WriteOut(argv[3], ctx->FlashImage.data() + span.First, span.Count)) return 1;

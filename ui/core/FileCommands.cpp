@@ -92,9 +92,8 @@ TFileCommands::TFileCommands(DvtContext& ctx, IDialogs& dialogs, IInfoLog& log, 
       texts_(std::move(texts)),
       views_(ctx, host, log) {}
 
-std::string TFileCommands::RegularFileDialogs::OpenFileName(const std::string& title, const std::string& filter,
-                                                           const std::string& defaultSuffix) {
-    std::string path = inner_.OpenFileName(title, filter, defaultSuffix);
+std::string TFileCommands::RegularFileDialogs::OpenFileName(const std::string& title, const std::string& filter) {
+    std::string path = inner_.OpenFileName(title, filter);
     // A missing file is left to the command, which reports it in its place.
     struct stat sb {};
     if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) RequireRegularFile(path);
@@ -134,7 +133,7 @@ void TFileCommands::FileOpenBtnClick() {
             LoadTouchConfigFile();
             return;
         }
-        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter);
         if (path.empty()) return;  // Cancel keeps the loaded file's state
         ctx_.UserRowDirty = 0;
         LoadObjectFile(path);
@@ -179,10 +178,13 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
             d.Text[kFileDigestTextSize] = '\0';
             return d;
         });
-    // Whatever happens below, the units never get the previous file's digest.
+    // Whatever happens below, the units never get the previous file's digest
+    // or configuration bytes.
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();
+    UndoFileConfiguration(ctx_);
     ctx_.FuseDataLoaded = ctx_.LockDataLoaded = ctx_.HexConfigPresent = ctx_.FileAddrRelative = 0;
+    ctx_.FileBytesLoaded = 0;
     log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
 
     std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0xFF));
@@ -201,7 +203,17 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
         ReadTarget(kind.Reader, path);
     else
         ReadTargetFile(kind.Reader, path);
+
+    // A file that placed no byte anywhere (empty, or only end and address
+    // records) would program an erased chip and report success.
+    if (ctx_.FileBytesLoaded == 0) {
+        if (digest.valid()) digest.wait();
+        ShowUnloaded();
+        log_.AddInfo(FormatText(ctx_.Msg("cstTargetFileNoData"), {path}));
+        return;
+    }
     if (kind.SplitEeprom) SplitEepFromImage();
+    if (kind.Reader == TargetReader::Binary) ReportBinaryPastFlash(kind);
     if (kind.RefreshFuseEdits) RefreshFuseEdits();
 
     const TChipSettings& s = ctx_.ChipSettings;
@@ -218,6 +230,26 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
         TakeDigest(digest.get());
     else
         log_.AddInfo(FormatText(ctx_.Msg("cstDigestSkipped"), {unsigned(DigestLimit >> 20)}));
+}
+
+void TFileCommands::ShowUnloaded() {
+    UnloadTargetFile(ctx_);
+    host_.ShowNoTargetFile();
+    views_.ShowUserSignature();
+}
+
+void TFileCommands::ReportBinaryPastFlash(const TargetFileKind& kind) {
+    // The bytes a raw file holds past the chip's flash (and past its EEPROM,
+    // for a file that carries both) reach no unit.
+    const TChipSettings& s = ctx_.ChipSettings;
+    const std::uint64_t flashBytes = std::uint64_t(s.FlashEnd) - s.FlashBase + 1;
+    const std::uint64_t flashEndIndex = FlashImageSpan(s).First + flashBytes;  // first index past the flash
+    const std::uint64_t used = flashEndIndex + (kind.SplitEeprom ? s.EepromSize : 0);
+    const std::uint64_t stored = std::uint64_t(std::int64_t(ctx_.ImageEnd) + 1) + BinaryStartIndex();
+    if (ctx_.ImageEnd < 0 || stored <= used) return;
+    const std::uint64_t first = used - BinaryStartIndex();  // offset in the file
+    log_.AddInfo(FormatText(ctx_.Msg("cstBinaryPastFlash"),
+                            {(unsigned long long)(stored - used), (unsigned long long)first}));
 }
 
 void TFileCommands::TakeDigest(const DigestResult& result) {
@@ -263,7 +295,7 @@ void TFileCommands::RefreshFuseEdits() {
 // ---- touch-controller configurations ----
 
 void TFileCommands::LoadTouchConfigFile() {
-    const std::string path = dialogs_.OpenFileName(texts_.Touch.Title, kTouchConfigFilter, "xcfg");
+    const std::string path = dialogs_.OpenFileName(texts_.Touch.Title, kTouchConfigFilter);
     if (path.empty()) return;  // Cancel keeps the loaded image
     LoadTouchConfigFile(path);
 }
@@ -310,9 +342,9 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     TChipSettings& settings = ctx_.ChipSettings;
     const TChipSettings before = settings;
     auto refused = [&] {
-        ctx_.TargetFileLoaded = 0;
+        ShowUnloaded();
         CopyTouchValues(before, settings);
-        host_.ShowNoTargetFile();
+        SetTouchInfoCrcSums(settings);
     };
     bool loaded = true;
     TouchImageSource source = TouchImageSource::ConfigFile;
@@ -400,7 +432,7 @@ void TFileCommands::LoadEEPDataFile1Click() {
     Guarded([&] {
         if (!ChipChosen()) return;
         if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
-        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter);
         if (path.empty()) return;
         RequireRegularFile(path);  // a file that cannot be opened changes nothing
         log_.AddInfo(FormatText(ctx_.Msg("cstLoadEEPDataFile"), {path}));
@@ -418,7 +450,7 @@ void TFileCommands::LoadUserSigFile1Click() {
         if (!ChipChosen()) return;
         if (RefusedWhileRunning(ctx_, log_, HeldAction::LoadFile)) return;
         const std::uint32_t base = UserSignatureBase(ctx_.ChipSettings.FamilyCode);
-        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter, texts_.Open.DefaultSuffix);
+        const std::string path = dialogs_.OpenFileName(texts_.Open.Title, texts_.Open.Filter);
         if (path.empty()) return;
         RequireRegularFile(path);
         // Records at or above the user row's address land at their offset

@@ -138,8 +138,7 @@ private:
                              MsgButtons buttons) override {
             return inner_.MessageBox(kind, caption, text, buttons);
         }
-        std::string OpenFileName(const std::string& title, const std::string& filter,
-                                 const std::string& defaultSuffix) override;
+        std::string OpenFileName(const std::string& title, const std::string& filter) override;
         std::string SaveFileName(const std::string& title, const std::string& filter,
                                  const std::string& defaultSuffix) override {
             return inner_.SaveFileName(title, filter, defaultSuffix);
@@ -159,6 +158,10 @@ private:
                               std::span<std::uint8_t> image, std::size_t used, std::uint32_t offset,
                               RecordPlacement placement, const std::function<void()>& shown);
     void RefreshFuseEdits();
+    // Nothing loaded (a refused file): the images empty, the window showing no file.
+    void ShowUnloaded();
+    // The log line about a binary file's bytes past the flash, which are not programmed.
+    void ReportBinaryPastFlash(const TargetFileKind& kind);
     struct DigestResult {
         int Code = 0;
         char Text[kFileDigestTextSize + 1] = {};
