@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct SentFrames {
     std::vector<std::array<std::uint8_t, 64>> headers;  // header bytes 8-71
     std::vector<std::vector<std::uint8_t>> data;         // of every frame that carries data
     std::vector<std::array<std::uint8_t, 32>> lockRegions;  // of every frame that carries them
+    // What a settings download says of the file: its product name, digest
+    // and file checksum.
+    std::vector<std::string> files;
     std::vector<std::string> boxes;
     bool operator==(const SentFrames&) const = default;
 
@@ -35,8 +39,13 @@ struct SentFrames {
         if (!p.Data.empty()) data.push_back(p.Data);
         if (p.LockRegionBits) lockRegions.push_back(*p.LockRegionBits);
         if (p.Download) {
-            data.emplace_back(p.Download->UserRow.begin(), p.Download->UserRow.end());
-            lockRegions.push_back(p.Download->LockRegionBits);
+            const unit::SettingsDownload& d = *p.Download;
+            data.emplace_back(d.UserRow.begin(), d.UserRow.end());
+            lockRegions.push_back(d.LockRegionBits);
+            std::ostringstream file;
+            file << unit::SettingsDownload::Text(d.ProductText) << " sum " << std::hex << d.FileChecksum << " digest";
+            for (std::uint8_t b : d.Digest) file << ' ' << int(b);
+            files.push_back(file.str());
         }
         const unit::Header* h = p.Settings ? &*p.Settings : p.Download ? &p.Download->Settings : nullptr;
         if (!h) return;
@@ -49,6 +58,7 @@ inline void PrintTo(const SentFrames& s, std::ostream* os) {
     *os << s.frames << " frames, boxes {";
     for (const std::string& b : s.boxes) *os << " \"" << b << '"';
     *os << " }, " << s.data.size() << " with data";
+    for (const std::string& f : s.files) *os << ", download of \"" << f << '"';
     if (s.headers.empty()) return;
     *os << ", header bytes 8-71 of the first:";
     for (std::uint8_t b : s.headers.front()) *os << ' ' << std::hex << std::setw(2) << std::setfill('0') << int(b);

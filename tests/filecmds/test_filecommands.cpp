@@ -6,6 +6,7 @@
 #include "Filesum.h"
 
 #include <numeric>
+#include <optional>
 
 #include "touch/TouchKit.h"
 
@@ -401,6 +402,38 @@ TEST_F(TouchLoad, OtherExtensionFailsAndClearsTheLoadedMark) {
     EXPECT_EQ(ctx->TargetFileLoaded, 0);
     EXPECT_FALSE(host.views.count(dvt::HexViewId::Flash) || host.views.count(dvt::HexViewId::Eeprom));
     EXPECT_EQ(host.noTargetFileShown, 1);
+}
+
+// A raw file's bytes past the chip's flash (past its EEPROM too, for a file
+// that carries both) are loaded but reach no unit: one line names them.
+TEST_F(FileCmdTest, ABinaryPastTheFlashIsNamedInTheLog) {
+    struct Row {
+        const char* chip;
+        const char* file;
+        std::size_t bytes;
+        std::optional<std::pair<int, int>> past;  // bytes, offset in the file
+    };
+    const Row rows[] = {
+        {"ATmega328P", "fit.bin", 32 * 1024, std::nullopt},
+        {"ATmega328P", "over.bin", 32 * 1024 + 16, std::pair{16, 0x8000}},
+        {"ATmega328P", "flash_and_eeprom", 33 * 1024, std::nullopt},
+        {"ATmega328P", "beyond_eeprom", 33 * 1024 + 5, std::pair{5, 0x8400}},
+        {"ATtiny1614x", "tiny.bin", 16 * 1024 + 1, std::pair{1, 0x4000}},
+        {"ATSAM4SD32CB-xxx", "sam.bin", 1024, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ChooseChip(row.chip);
+        log.lines.clear();
+        cmds->LoadObjectFile(Write(row.file, Bytes(row.bytes, 0x5A)));
+        ASSERT_EQ(ctx->TargetFileLoaded, 1);
+        const std::string key = ctx->Msg("cstBinaryPastFlash");
+        const std::string line = row.past ? dvt::FormatText(key, {row.past->first, row.past->second}) : std::string();
+        const auto named = std::count_if(log.lines.begin(), log.lines.end(),
+                                         [](const std::string& l) { return l.find("past the chip") != std::string::npos; });
+        EXPECT_EQ(named, row.past ? 1 : 0);
+        if (row.past) EXPECT_TRUE(Logged(line)) << line;
+    }
 }
 
 // ---- EEPROM files ----

@@ -89,8 +89,6 @@ TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
         {"object.elf", [] { const Bytes b = BuildElf({}); return std::string(b.begin(), b.end()); }(),
          "The ELF file has no program segments (an object file, not a linked program): nothing was loaded."},
         {"damaged.hex", goodLine + "\n:0400100001020304E1\n:00000001FF\n", "Line 2 Data Error : "},
-        {"empty.hex", ":00000001FF\n", "empty.hex: refused, nothing loaded"},
-        {"blank.bin", "", "holds no data for the chip: nothing was loaded."},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "out.bin");
@@ -100,6 +98,15 @@ TEST_F(LoadImageTool, AnErrorOrNoDataExitsNonZeroWithAnEnglishMessage) {
         EXPECT_TRUE(AllAscii(r.err)) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_FALSE(fs::exists(dir / "out.bin")) << c.name;
+    }
+    // The program's refusal of a file that gives no data, with its line.
+    for (const readers_test::NamedFile& f : readers_test::NoDataFiles()) {
+        fs::remove(dir / "out.bin");
+        const ToolRun r = Load("ATmega328P", Write(f.name, f.bytes));
+        EXPECT_EQ(r.status, 1) << f.name;
+        EXPECT_NE(r.err.find("holds no data for the chip: nothing was loaded."), std::string::npos) << f.name << ": " << r.err;
+        EXPECT_NE(r.err.find(std::string(f.name) + ": refused, nothing loaded"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.bin")) << f.name;
     }
     const ToolRun missing = Load("ATmega328P", dir / "missing.hex");
     EXPECT_EQ(missing.status, 1);

@@ -222,6 +222,21 @@ const ShownRow kRows[] = {
      },
      [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstElfNoSegment"); },
      "The ELF file has no program segments"},
+    {"TargetFileWithoutData", Where::Log, "cstTargetFileNoData",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.OpenTarget(t.Write("end.hex", ":00000001FF\n"));
+     },
+     [](const DvtContext& c, OwnTextsShown& t) { return Own(c, "cstTargetFileNoData", {t.Path("end.hex")}); },
+     "holds no data for the chip: nothing was loaded."},
+    // 128 KB of flash: the 16 bytes after it are not programmed.
+    {"BinaryPastTheFlash", Where::Log, "cstBinaryPastFlash",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega1284P");
+         t.OpenTarget(t.Write("over.bin", std::string(128 * 1024 + 16, '\x5A')));
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstBinaryPastFlash", {16, 0x20000}); },
+     "16 bytes of the file, from offset 0x20000 on, lie past the chip's flash: they are not programmed."},
 };
 
 TEST_P(OwnTextsShown, InTheEditionsWords) {

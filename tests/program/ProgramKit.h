@@ -4,20 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppPaths.h"
+#include "CHipSelectForm.h"
 #include "ChipChoice.h"
 #include "ChipSelectATx.h"
 #include "ProgramAssembly.h"
 #include "Dialogs.h"
 #include "PortDiscovery.h"
 #include "QtWait.h"
+#include "SentFrames.h"
 #include "SimUnit.h"
+#include "StatusBarPanels.h"
+#include "UnitDecode.h"
 
 namespace dvt {
 
@@ -95,6 +106,103 @@ protected:
 
     std::vector<std::unique_ptr<sim::SimUnit>> units;
     std::unique_ptr<TProgram> program;
+};
+
+// The assembled program's window against four simulated units, driven as
+// the operator drives it: the chip dialog, the file dialogs, the menu items
+// and buttons; what a command sent is read back from the units.
+class UnitsWindowTest : public UnitsProgramTest {
+protected:
+    static constexpr int kUnits = 4;
+    void SetUp() override {
+        UnitsProgramTest::SetUp();
+        StartUnits(std::vector<unsigned>(kUnits, 0));
+    }
+
+    std::string Write(const char* name, const std::string& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return dir.filePath(name).toStdString();
+    }
+
+    TDravikATProg& W() { return program->MainWindow(); }
+
+    // The chip dialog with the chip's rows chosen and OK pressed; or, with
+    // cancel, the chip tried by a double click and the dialog cancelled.
+    void ChooseInDialog(const std::string& name, bool cancel = false) {
+        const auto at = FindChip(name);
+        ASSERT_TRUE(at.has_value()) << name;
+        TCHipSelectForm& form = program->ChipSelectForm();
+        QTimer::singleShot(0, &form, [&form, at, cancel] {
+            form.ListBoxSeries->setCurrentRow(at->Series);
+            form.ListBoxChips->setCurrentRow(at->Index);
+            if (cancel) {
+                emit form.ListBoxChips->itemDoubleClicked(form.ListBoxChips->currentItem());
+                form.BitBtnCancel->click();
+            } else {
+                form.BitBtnOK->click();
+            }
+        });
+        W().DevButton->click();
+    }
+    // The load button's dialog answered with `path`.
+    void OpenFile(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().SpdBtnOpen->click();
+    }
+    void LoadFile(const std::string& path) {
+        OpenFile(path);
+        ASSERT_EQ(program->Context().TargetFileLoaded, 1) << path;
+    }
+    void SaveProject(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().SavetoProjectFile1->trigger();
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
+        dialogs.shown.clear();
+    }
+    void LoadProject(const std::string& path) {
+        dialogs.fileNames = {path};
+        W().LoadFromProjectFile1->trigger();
+    }
+
+    // F9, as the units receive it.
+    SentFrames Program() { return Run(W().Programming1); }
+    // A command's menu item (its key) or button, as the units receive it.
+    SentFrames Run(QAction* item) {
+        return Run([item] { item->trigger(); });
+    }
+    SentFrames Run(QAbstractButton* button) {
+        return Run([button] { button->click(); });
+    }
+    SentFrames Run(const std::function<void()>& command) {
+        ClearUnitLogs();
+        dialogs.shown.clear();
+        command();
+        EXPECT_TRUE(AllIdle());
+        testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
+        SentFrames out;
+        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
+        for (int n = 1; n <= kUnits; ++n)
+            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
+        return out;
+    }
+    std::vector<std::string> Panels() {
+        std::vector<std::string> p;
+        for (int i = 0; i < W().StatusBarX->PanelCount(); ++i) p.push_back(W().StatusBarX->PanelText(i).toStdString());
+        return p;
+    }
+    // F12 on channel 1, as its unit reads the chip.
+    void ReadBack() {
+        W().ReadChipMemory1->trigger();
+        EXPECT_TRUE(AllIdle());
+    }
+    // What a command that needs a file sends while none is loaded.
+    SentFrames Refused() {
+        SentFrames s;
+        s.boxes = {program->Context().Msg("cstLoadTargetFile")};
+        return s;
+    }
 };
 
 // Chooses a chip of the table by name through the chip button, as the chip

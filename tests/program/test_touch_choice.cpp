@@ -37,13 +37,10 @@ namespace {
 
 using namespace testing_wait;
 
-constexpr int kUnits = 4;
-
-class TouchChoice : public UnitsProgramTest {
+class TouchChoice : public UnitsWindowTest {
 protected:
     void SetUp() override {
-        UnitsProgramTest::SetUp();
-        StartUnits(std::vector<unsigned>(kUnits, 0));
+        UnitsWindowTest::SetUp();
         touch_kit::XcfgFixture fx;
         xcfg = Write("panel.xcfg", fx.text);
         auto ctx = touch_kit::TouchContext();
@@ -59,87 +56,12 @@ protected:
         hex = Write("code.hex", ":0400000001020304F2\n:00000001FF\n");
     }
 
-    std::string Write(const char* name, const std::string& text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), qint64(text.size()));
-        return dir.filePath(name).toStdString();
-    }
-
-    TDravikATProg& W() { return program->MainWindow(); }
-
-    // The chip dialog with the chip's rows chosen and OK pressed; or, with
-    // cancel, the chip tried by a double click and the dialog cancelled.
-    void ChooseInDialog(const std::string& name, bool cancel = false) {
-        const auto at = FindChip(name);
-        ASSERT_TRUE(at.has_value()) << name;
-        TCHipSelectForm& form = program->ChipSelectForm();
-        QTimer::singleShot(0, &form, [&form, at, cancel] {
-            form.ListBoxSeries->setCurrentRow(at->Series);
-            form.ListBoxChips->setCurrentRow(at->Index);
-            if (cancel) {
-                emit form.ListBoxChips->itemDoubleClicked(form.ListBoxChips->currentItem());
-                form.BitBtnCancel->click();
-            } else {
-                form.BitBtnOK->click();
-            }
-        });
-        W().DevButton->click();
-    }
-    void LoadFile(const std::string& path) {
-        dialogs.fileNames = {path};
-        W().SpdBtnOpen->click();
-        ASSERT_EQ(program->Context().TargetFileLoaded, 1) << path;
-    }
-    void SaveProject(const std::string& path) {
-        dialogs.fileNames = {path};
-        W().SavetoProjectFile1->trigger();
-        ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-        dialogs.shown.clear();
-    }
-    void LoadProject(const std::string& path) {
-        dialogs.fileNames = {path};
-        W().LoadFromProjectFile1->trigger();
-    }
-
-    // F9, as the units receive it.
-    SentFrames Program() { return Run(W().Programming1); }
-    // A command's menu item (its key), as the units receive it.
-    SentFrames Run(QAction* item) {
-        ClearUnitLogs();
-        dialogs.shown.clear();
-        item->trigger();
-        EXPECT_TRUE(AllIdle());
-        Settle(20);  // a frame of a refused command would have arrived by now
-        SentFrames out;
-        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
-        for (int n = 1; n <= kUnits; ++n)
-            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
-        return out;
-    }
-    std::vector<std::string> Panels() {
-        std::vector<std::string> p;
-        for (int i = 0; i < W().StatusBarX->PanelCount(); ++i) p.push_back(W().StatusBarX->PanelText(i).toStdString());
-        return p;
-    }
-
     // The text of the export the program wrote last.
     std::string Exported() {
         QFile f(dir.filePath(QString::fromStdString(std::string(kRawConfigFileName))));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll().toStdString();
     }
-    // F12 on channel 1, as its unit reads the controller.
-    void ReadBack() {
-        W().ReadChipMemory1->trigger();
-        EXPECT_TRUE(AllIdle());
-    }
-    SentFrames Refused() {
-        SentFrames s;
-        s.boxes = {program->Context().Msg("cstLoadTargetFile")};
-        return s;
-    }
-
     std::string xcfg, raw, bin, hex;
     std::vector<std::string> largeFiles;
     unsigned largeEnd = 0;

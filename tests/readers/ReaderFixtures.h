@@ -253,4 +253,25 @@ private:
     std::size_t n_;
 };
 
+// Target files in every form that place no byte anywhere: nothing but end
+// and address records, a segment with no bytes in the file, or nothing at all.
+struct NamedFile {
+    const char* name;
+    std::string bytes;
+};
+inline std::vector<NamedFile> NoDataFiles() {
+    const Bytes bssOnly = BuildElf({{0, {}, 256}});
+    const Bytes noSegment = BuildElf({});
+    return {
+        {"empty.bin", ""},
+        {"empty.hex", ""},
+        {"end.hex", ":00000001FF\n"},
+        {"bases.hex", HexLinear(0) + "\n" + HexSegment(0) + "\n:00000001FF\n"},
+        {"empty.s19", SRecord(0, 0, {'h', 'd', 'r'}) + "\n" + SRecord(9, 0, {}) + "\n"},
+        {"bss.elf", std::string(bssOnly.begin(), bssOnly.end())},
+        {"object.elf", std::string(noSegment.begin(), noSegment.end())},
+        {"noext", ""},
+    };
+}
+
 }  // namespace readers_test

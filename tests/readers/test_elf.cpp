@@ -314,6 +314,39 @@ TEST_P(ApplyConfig, SpreadsConfigBytesByFamily) {
     }
 }
 
+// A file's configuration bytes and only those: a field whose byte the file
+// did not hold keeps its value (one byte of Lock16 alike), and the next file
+// puts back what a field was before the last one, unless it changed since.
+TEST(ApplyConfig, TakesTheBytesTheFileHeldAndTheNextFilePutsTheRestBack) {
+    auto ctx = dvt::MakeContext();
+    auto& cs = ctx->ChipSettings;
+    dvt::ScriptedDialogs dlg;
+    cs.FamilyCode = 0x74;
+    cs.FuseLow = cs.FuseHigh = cs.LockByte = 0xEE;
+    cs.Lock16 = 0xEEEE;
+    auto load = [&](std::initializer_list<std::pair<int, std::uint8_t>> bytes) {
+        dvt::UndoFileConfiguration(*ctx);
+        ctx->FuseDataLoaded = ctx->LockDataLoaded = 1;
+        for (const auto& [at, v] : bytes) {
+            ctx->ConfigData[std::size_t(at)] = v;
+            dvt::MarkConfigHeld(*ctx, std::size_t(at), 1);
+        }
+        dvt::ApplyConfigSectionData(*ctx, dlg);
+    };
+    load({{0, 0x11}, {1, 0x22}, {2, 0x33}, {64, 0xC5}, {65, 0xA5}});
+    EXPECT_EQ(cs.Lock16, 0xA5C5);
+    load({{1, 0x44}, {64, 0x5C}});
+    EXPECT_EQ(cs.FuseLow, 0xEE);
+    EXPECT_EQ(cs.FuseHigh, 0x44);
+    EXPECT_EQ(cs.LockByte, 0xEE);
+    EXPECT_EQ(cs.Lock16, 0xEE5C);
+    cs.FuseHigh = 0x77;  // the operator's since
+    load({});
+    EXPECT_EQ(cs.FuseHigh, 0x77);
+    EXPECT_EQ(cs.Lock16, 0xEEEE);
+    EXPECT_TRUE(dlg.shown.empty());
+}
+
 constexpr int E = 0xEE;
 INSTANTIATE_TEST_SUITE_P(
     Families, ApplyConfig,
