@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -17,7 +19,9 @@
 #include "Dialogs.h"
 #include "PortDiscovery.h"
 #include "QtWait.h"
+#include "SentFrames.h"
 #include "SimUnit.h"
+#include "UnitDecode.h"
 
 namespace dvt {
 
@@ -93,8 +97,48 @@ protected:
         }
     }
 
+    // A command's menu item (its key), as the units receive it, with the
+    // boxes it showed.
+    SentFrames SentBy(QAction* item) {
+        ClearUnitLogs();
+        dialogs.shown.clear();
+        item->trigger();
+        EXPECT_TRUE(AllIdle());
+        testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
+        SentFrames out;
+        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
+        for (auto& u : units)
+            for (const sim::Bytes& packet : u->Packets()) out.Add(unit::DecodePacket(packet));
+        return out;
+    }
+
+    // A file of the test's own folder.
+    std::string WriteFile(const QString& name, const std::string& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return dir.filePath(name).toStdString();
+    }
+
     std::vector<std::unique_ptr<sim::SimUnit>> units;
     std::unique_ptr<TProgram> program;
+};
+
+// The assembled program against one simulated unit, started afresh at will.
+class OneUnitProgramTest : public UnitsProgramTest {
+protected:
+    void SetUp() override {
+        UnitsProgramTest::SetUp();
+        StartUnits({0});
+    }
+    TDravikATProg& W() { return program->MainWindow(); }
+    const DvtContext& Ctx() { return program->Context(); }
+    // A fresh program of the edition: nothing of the one before stays.
+    void Fresh(Edition edition = Edition::English) {
+        program.reset();  // the ports are opened exclusively
+        StartProgram(edition);
+        dialogs.shown.clear();
+    }
 };
 
 // Chooses a chip of the table by name through the chip button, as the chip
