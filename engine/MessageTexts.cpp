@@ -734,6 +734,9 @@ constexpr auto kOtherOwnKeys = std::to_array<std::string_view>({
     "cstTouchNotVerified",  // F10 on a touch controller
     "cstBinaryCut",         // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
     "cstElfNoSegment",      // an ELF file without program headers
+    // a project saved after a read-back: the file it names (the path); no file
+    "cstPrjReadBackNamesFile",
+    "cstPrjReadBackNoFile",
 });
 
 // Then the lines of the actions refused while units run.

@@ -77,6 +77,8 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     {"cstTouchConfigPastBlock", "ii"},
     // a binary file cut to its buffer: the path, the file's bytes, the bytes loaded
     {"cstBinaryCut", "sii"},
+    // a project saved after a read-back: the path of the file it names
+    {"cstPrjReadBackNamesFile", "s"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

@@ -191,6 +191,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     std::fill_n(ctx_.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx_.TargetFileLoaded = 1;
     ctx_.TouchImageLoaded = 0;
+    ctx_.ReadBackSinceLoad = 0;
 
     host_.SetProductName(FileNameOf(path));
     host_.SetStatusPanel(2, path);
@@ -297,6 +298,7 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
     ctx_.TargetFileLoaded = 1;
     ctx_.TouchImageLoaded = 1;
+    ctx_.ReadBackSinceLoad = 0;
     ctx_.FileChecksum = 0;
 
     log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
