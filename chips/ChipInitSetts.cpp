@@ -100,6 +100,7 @@ void UnloadTargetFile(DvtContext& ctx) {
     ctx.FileChecksum = 0;
     ctx.ImageStart = ctx.ImageEnd = 0;
     ctx.FileBytesLoaded = 0;
+    ctx.ReadBackSinceLoad = 0;
     ClearTouchConfiguration(ctx);  // nothing loaded, the touch values and sums afresh
 }
 

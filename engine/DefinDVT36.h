@@ -238,6 +238,10 @@ struct DvtContext {
     // The loaded target is a touch controller's memory map (a touch file or
     // read-back), not a code image: no other chip may take it as its flash.
     std::uint8_t TouchImageLoaded = 0;
+    // The flash or EEPROM image (a touch controller's block included) holds
+    // what channel 1 read from a chip since the last target-file load: a
+    // project names the file, never these bytes.
+    std::uint8_t ReadBackSinceLoad = 0;
     std::uint8_t FuseDataLoaded = 0;
     std::uint8_t LockDataLoaded = 0;
     std::uint8_t HexConfigPresent = 0;

@@ -445,6 +445,7 @@ void TAnswerMachine::TakeReadBackAsTarget() {
     // checksum of an earlier file may travel with them.
     ctx_.TargetFileLoaded = 1;
     ctx_.TouchImageLoaded = ctx_.ChipSettings.FamilyCode == kTouchFamilyCode;
+    ctx_.ReadBackSinceLoad = 1;
     ctx_.FileDigest.fill(0);
     ctx_.FileDigestText.clear();
     ctx_.FileChecksum = 0;

@@ -736,6 +736,9 @@ constexpr auto kOtherOwnKeys = std::to_array<std::string_view>({
     "cstElfNoSegment",      // an ELF file without program headers
     "cstTargetFileNoData",  // a target file that gave no byte: the path
     "cstBinaryPastFlash",   // a binary file longer than the flash: the bytes past it, their offset in the file
+    // a project saved after a read-back: the file it names (the path); no file
+    "cstPrjReadBackNamesFile",
+    "cstPrjReadBackNoFile",
 });
 
 // Then the lines of the actions refused while units run.

@@ -43,11 +43,19 @@ std::size_t ReadInfoDataBytes(const TChipSettings& s) {
 
 std::size_t ReadUserRowDataBytes(const TChipSettings& s) {
     const std::uint8_t f = s.FamilyCode;
-    if (f == 0x70 || f == 0x78) return std::min(UpdiUserSignatureRows(s) * kRowBytes, kMostData);
+    // AVR DA answers 8 rows, whatever the size of its row; XMEGA's user
+    // signature comes with the read-information answer.
     if (f == 0x74) return updi::kDxUserRowRows * kRowBytes;
-    if (f == 0xA8) return kSamUserRowRows * kRowBytes;
+    if (f >= 0x80 && f <= 0x9F) return 0;
+    return std::min(UserRowBytes(s), kMostData);
+}
+
+std::size_t UserRowBytes(const TChipSettings& s) {
+    const std::uint8_t f = s.FamilyCode;
+    if (f == 0x70 || f == 0x78 || f == 0x74) return UpdiUserSignatureRows(s) * kRowBytes;
+    if (f >= 0x80 && f <= 0x9F) return XmegaUserSignatureRows(s) * kRowBytes;
+    if (f == 0xA8 || f == 0xB0 || f == 0xB8 || f == 0xC0) return kSamUserRowRows * kRowBytes;
     if (f >= 0xA0 && f <= 0xAF) return kSamShortUserRowRows * kRowBytes;
-    if (f == 0xB0 || f == 0xB8 || f == 0xC0) return kSamUserRowRows * kRowBytes;
     return 0;
 }
 

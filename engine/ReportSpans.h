@@ -60,4 +60,11 @@ std::size_t ReadInfoDataBytes(const TChipSettings& s);
 // the chip in `s` reads; 0 when its family has no such report.
 std::size_t ReadUserRowDataBytes(const TChipSettings& s);
 
+// Bytes of the user row (user signature, user page) of the chip in `s`, from
+// the start of the user-row image: what a user-row write programs into it and
+// what a saved user-row file must hold to program the same again. UPDI one
+// user row (EepromPageSize), XMEGA one flash page, SAM C and SAM D/L 256, SAM
+// D5x/E5x, SAM4L, SAM4S and SAM G5x 512; 0 for a family without a user row.
+std::size_t UserRowBytes(const TChipSettings& s);
+
 }  // namespace dvt

@@ -179,20 +179,33 @@ void TDravikATProg::SelectAll1Click() { InfoMemo->selectAll(); }
 void TDravikATProg::CopytoClipboard1Click() { InfoMemo->copy(); }
 
 namespace {
-// Writes the lines, one per line: 0, or the errno value of the failure.
-int WriteLines(const QString& path, const QStringList& lines) {
+QByteArray LinesText(const QStringList& lines) {
     QByteArray text;
     for (const QString& l : lines) {
         text += l.toUtf8();
         text += '\n';
     }
-    return SaveFileWhole(path.toStdString(),
-                         {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
+    return text;
+}
+std::span<const std::uint8_t> BytesOf(const QByteArray& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())};
+}
+
+// Writes the lines, one per line, replacing the file: 0, or the errno value
+// of the failure.
+int WriteLines(const QString& path, const QStringList& lines) {
+    return SaveFileWhole(path.toStdString(), BytesOf(LinesText(lines)));
+}
+
+// A log never replaces a log: names to the second repeat (two editions
+// closing at once, a clock set back), so a taken name gets a number.
+int WriteNewLog(const QString& path, const QStringList& lines) {
+    return SaveNewFile(path.toStdString(), BytesOf(LinesText(lines)));
 }
 }  // namespace
 
 bool TDravikATProg::SaveProductionLog(std::string* error) {
-    const int e = WriteLines(WritableDir() + CloseLogName(Now()), InfoLines());
+    const int e = WriteNewLog(WritableDir() + CloseLogName(Now()), InfoLines());
     if (e == 0) return true;
     if (error) *error = MsgText(ctx_, SystemErrorReason(e));
     return false;
@@ -311,7 +324,7 @@ void TDravikATProg::FormClose() {
     if (lines.size() > 6) {
         const QString dir = WritableDir() + "Log";
         QDir().mkpath(dir);
-        WriteLines(dir + "/" + name, lines);  // the program closes whatever happens here
+        WriteNewLog(dir + "/" + name, lines);  // the program closes whatever happens here
     }
 }
 

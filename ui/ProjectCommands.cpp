@@ -72,7 +72,7 @@ TProjectRecord TProjectCommands::CurrentProject(const TChipSettings& settings) {
     }
     r.CheckBoxCtrl = w_.CheckBoxCtrl->isChecked();
     if (r.CheckBoxCtrl) r.SpinEditNum = w_.SpinEditNum->value();
-    r.TargetPath = w_.StatusBarX->PanelText(kTargetPathPanel).toStdString();
+    r.TargetPath = TargetPathShown();
     r.EndLine = ctx.Msg("cstEndOfFile");
     return r;
 }
@@ -90,6 +90,7 @@ void TProjectCommands::SavetoProjectFile1Click() {
             dialogs.MessageBox(MsgKind::Information, caption, ctx.Msg("cstTargetFileNotloaded"), MsgButtons::Ok);
             return;
         }
+        if (ctx.ReadBackSinceLoad && !ReadBackSaveConfirmed()) return;
         // The flag bytes hold the options of the last collection: collect
         // now, so the file holds the options the window shows. Running units
         // keep the record they started with; the file then takes a copy.
@@ -110,6 +111,22 @@ void TProjectCommands::SavetoProjectFile1Click() {
         dialogs.MessageBox(MsgKind::Information, caption, FormatText(ctx.Msg("cstProjectFileSaved"), {path}),
                            MsgButtons::Ok);
     });
+}
+
+std::string TProjectCommands::TargetPathShown() const {
+    return w_.StatusBarX->PanelText(kTargetPathPanel).toStdString();
+}
+
+// The images hold what channel 1 read from a chip, while a project can only
+// name a file to load: the operator learns which file before anything is
+// written, and how to have the project program the chip's bytes instead.
+bool TProjectCommands::ReadBackSaveConfirmed() {
+    const DvtContext& ctx = w_.Context();
+    const std::string path = TargetPathShown();
+    const std::string text = path.empty() ? ctx.Msg("cstPrjReadBackNoFile")
+                                          : FormatText(ctx.Msg("cstPrjReadBackNamesFile"), {path});
+    return w_.Dialogs().MessageBox(MsgKind::Warning, std::string(kAppCaption), text, MsgButtons::YesNo) ==
+           MsgResult::Yes;
 }
 
 void TProjectCommands::SpdBtnLdPrjClick() {

@@ -34,6 +34,10 @@ public:
     void ApplyProject(const TProjectRecord& r);
 
 private:
+    // The path of the target file as the status bar shows it: what a project names.
+    std::string TargetPathShown() const;
+    // After a read-back: Yes saves the project all the same.
+    bool ReadBackSaveConfirmed();
     void SetControls(const TProjectRecord& r);
     void LoadTarget(const std::string& path);
 

@@ -119,15 +119,24 @@ TEST_F(Saves, AChipWithoutEepromWritesNoEepromFile) {
         }
 }
 
+// The save holds the family's whole user row, whatever the flash page: a
+// SAM C row is 256 bytes beside its 64-byte page, a megaAVR 0 row 64 beside a
+// 32-byte page. A family without a user row saves one flash page.
 TEST_F(Saves, UserSignatureSaveLengthByFamily) {
     struct {
         std::uint8_t family;
         std::uint16_t pageSize;
+        std::uint8_t userRowSize;  // EepromPageSize
         std::size_t length;
-    } const cases[] = {{0xA0, 64, 256}, {0xA2, 64, 64}, {0xB8, 512, 512}, {0x22, 0x2000, 4096}};
+    } const cases[] = {{0xA0, 64, 0, 256},   {0xA2, 64, 0, 256},   {0xA8, 512, 0, 512},  {0xB0, 512, 0, 512},
+                       {0xB8, 512, 0, 512},  {0xC0, 512, 0, 512},  {0xB8, 64, 0, 512},   {0x70, 64, 32, 32},
+                       {0x70, 64, 64, 64},   {0x78, 32, 64, 64},   {0x78, 128, 64, 64},  {0x74, 256, 32, 32},
+                       {0x80, 256, 32, 256}, {0x9F, 512, 32, 512}, {0x22, 0x2000, 4, 4096}, {0xFD, 16, 4, 16}};
+    for (std::size_t i = 0; i < ctx->UserRowImage.size(); ++i) ctx->UserRowImage[i] = std::uint8_t(i * 7 + i / 251);
     for (const auto& c : cases) {
         ctx->ChipSettings.FamilyCode = c.family;
         ctx->ChipSettings.FlashPageSize = c.pageSize;
+        ctx->ChipSettings.EepromPageSize = c.userRowSize;
         const std::string out = (dir / "u.bin").string();
         dlg.fileNames = {out};
         cmds->SaveUserSigFile1Click();

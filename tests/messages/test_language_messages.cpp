@@ -80,6 +80,8 @@ const std::map<std::string, std::string, std::less<>> kFormatArgs = {
     // a target file that gave no data: the path; a binary file past the
     // flash: the bytes past it and their offset in the file
     {"cstTargetFileNoData", "s"}, {"cstBinaryPastFlash", "ii"},
+    // a project saved after a read-back: the path of the file it names
+    {"cstPrjReadBackNamesFile", "s"},
 };
 
 // The fixed table and the program's own keys: every key the loader reads.

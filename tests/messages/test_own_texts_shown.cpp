@@ -71,6 +71,14 @@ public:
         dialogs.fileNames = {path};
         W().LoadFromProjectFile1->trigger();
     }
+    // Ctrl+F2 answered No: no file name is asked for and nothing is written.
+    void SaveProjectAnsweringNo() {
+        dialogs.answers = {MsgResult::No};
+        dialogs.fileNames = {Path("saved.prj")};
+        W().SavetoProjectFile1->trigger();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("saved.prj"))));
+        EXPECT_EQ(dialogs.fileNames.size(), 1u) << "no file name was asked for";
+    }
     // The program writes its files below a regular file: nothing can be created there.
     void Unwritable() {
         Write("plain", "x");
@@ -237,6 +245,25 @@ const ShownRow kRows[] = {
      },
      [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstBinaryPastFlash", {16, 0x20000}); },
      "16 bytes of the file, from offset 0x20000 on, lie past the chip's flash: they are not programmed."},
+    // The images as a read-back leaves them (the read-backs themselves run
+    // against units in the program's tests); No writes nothing.
+    {"ProjectAfterAReadBackNamesTheFile", Where::Box, "cstPrjReadBackNamesFile",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.OpenTarget(t.Write("other.hex", ":0400000001020304F2\n:00000001FF\n"));
+         t.Ctx().ReadBackSinceLoad = 1;
+         t.SaveProjectAnsweringNo();
+     },
+     [](const DvtContext& c, OwnTextsShown& t) { return Own(c, "cstPrjReadBackNamesFile", {t.Path("other.hex")}); },
+     "this project will name "},
+    {"ProjectAfterAReadBackNamesNoFile", Where::Box, "cstPrjReadBackNoFile",
+     [](OwnTextsShown& t) {
+         t.Choose("ATmega328P");
+         t.Ctx().TargetFileLoaded = t.Ctx().ReadBackSinceLoad = 1;
+         t.SaveProjectAnsweringNo();
+     },
+     [](const DvtContext& c, OwnTextsShown&) { return Own(c, "cstPrjReadBackNoFile"); },
+     "this project will name no file and load nothing"},
 };
 
 TEST_P(OwnTextsShown, InTheEditionsWords) {

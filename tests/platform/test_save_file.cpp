@@ -1,11 +1,15 @@
 // The one save helper: whole or nothing, the replaced file's mode kept, and
-// symbolic links written through to their targets.
+// symbolic links written through to their targets; and the new-file save of
+// the logs, which never replaces a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "SaveFile.h"
@@ -121,6 +125,89 @@ TEST_F(SaveFile, AnEmptySaveEmptiesTheFile) {
     Put(P("f.bin"), "old");
     ASSERT_EQ(Save(P("f.bin"), ""), 0);
     EXPECT_EQ(Get(P("f.bin")), "");
+}
+
+// Logs are saved as new files: a name that is taken (by a file, a link, even
+// one that points nowhere, or a folder) keeps what it names, and the bytes go
+// whole under the first free name with a number before the extension.
+TEST_F(SaveFile, ANewFileNeverReplacesOneAndTakesTheFirstFreeName) {
+    struct Row {
+        std::vector<std::string> taken;  // files there before, each holding its own name
+        const char* name;
+        const char* savedAs;
+    };
+    const Row rows[] = {
+        {{}, "VOd4_1.log", "VOd4_1.log"},
+        {{"VOd4_1.log"}, "VOd4_1.log", "VOd4_1_1.log"},
+        {{"VOd4_1.log", "VOd4_1_1.log"}, "VOd4_1.log", "VOd4_1_2.log"},
+        {{"VOd4_1.log", "VOd4_1_2.log"}, "VOd4_1.log", "VOd4_1_1.log"},
+        {{"VOd4_1.log", "VOd4_1_1.log", "VOd4_1_2.log", "VOd4_1_3.log"}, "VOd4_1.log", "VOd4_1_4.log"},
+        {{"a.b.log"}, "a.b.log", "a.b_1.log"},
+        {{"plain"}, "plain", "plain_1"},
+        {{".log"}, ".log", ".log_1"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name + std::string(" after ") + std::to_string(r.taken.size()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string& t : r.taken) Put(P(t.c_str()), t);
+        std::string savedAs;
+        const std::string text = "new log\n";
+        ASSERT_EQ(SaveNewFile(P(r.name), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &savedAs),
+                  0);
+        EXPECT_EQ(savedAs, P(r.savedAs));
+        EXPECT_EQ(Get(P(r.savedAs)), text);
+        for (const std::string& t : r.taken) EXPECT_EQ(Get(P(t.c_str())), t);
+        std::vector<std::string> names = r.taken;
+        names.push_back(r.savedAs);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(Names(), names) << "nothing else is left";
+    }
+
+    // A link at the name, one that points nowhere included, and a folder are
+    // taken names too: nothing is written through or into them.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("nowhere.log", dir / "l.log");
+    fs::create_directories(dir / "l_1.log");
+    const std::uint8_t byte = 'x';
+    std::string savedAs;
+    ASSERT_EQ(SaveNewFile(P("l.log"), {&byte, 1}, &savedAs), 0);
+    EXPECT_EQ(savedAs, P("l_2.log"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"l.log", "l_1.log", "l_2.log"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "l.log"));
+    EXPECT_TRUE(fs::is_empty(dir / "l_1.log"));
+}
+
+// Two programs closing in the same second: every one of them keeps its log,
+// whole.
+TEST_F(SaveFile, SavesUnderOneNameAtOnceAllKeepTheirFiles) {
+    constexpr int kSavers = 8;
+    std::vector<std::string> texts;
+    for (int i = 0; i < kSavers; ++i) texts.push_back(std::string(20000 + i, char('a' + i)));
+    std::atomic<int> ready{0};
+    std::vector<int> results(kSavers, -1);
+    std::vector<std::thread> savers;
+    for (int i = 0; i < kSavers; ++i)
+        savers.emplace_back([&, i] {
+            ++ready;
+            while (ready < kSavers) std::this_thread::yield();
+            const std::string& t = texts[std::size_t(i)];
+            results[std::size_t(i)] = SaveNewFile(P("VOd4.log"), {reinterpret_cast<const std::uint8_t*>(t.data()), t.size()});
+        });
+    for (std::thread& t : savers) t.join();
+    EXPECT_EQ(results, std::vector<int>(kSavers, 0));
+    std::vector<std::string> found;
+    for (const std::string& name : Names()) found.push_back(Get(P(name.c_str())));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, texts) << "one file each, whole, and nothing else";
+}
+
+TEST_F(SaveFile, ANewFileThatCannotBeWrittenLeavesNothing) {
+    Put(P("plain"), "old");
+    const std::uint8_t byte = 'x';
+    EXPECT_EQ(SaveNewFile(P("plain") + "/f.log", {&byte, 1}), ENOTDIR);
+    EXPECT_EQ(Names(), std::vector<std::string>{"plain"});
 }
 
 }  // namespace

@@ -104,6 +104,29 @@ protected:
         }
     }
 
+    // A command's menu item (its key), as the units receive it, with the
+    // boxes it showed.
+    SentFrames SentBy(QAction* item) {
+        ClearUnitLogs();
+        dialogs.shown.clear();
+        item->trigger();
+        EXPECT_TRUE(AllIdle());
+        testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
+        SentFrames out;
+        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
+        for (auto& u : units)
+            for (const sim::Bytes& packet : u->Packets()) out.Add(unit::DecodePacket(packet));
+        return out;
+    }
+
+    // A file of the test's own folder.
+    std::string WriteFile(const QString& name, const std::string& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), qint64(bytes.size()));
+        return dir.filePath(name).toStdString();
+    }
+
     std::vector<std::unique_ptr<sim::SimUnit>> units;
     std::unique_ptr<TProgram> program;
 };

@@ -31,12 +31,17 @@ using Production = ProgramProcessTest;
 
 const QDateTime kStart(QDate(2025, 3, 28), QTime(14, 5, 9));
 
+// Shows the window with its clock standing at `at`; true once started.
+bool StartAt(TDravikATProg& w, const QDateTime& at) {
+    w.SetClock([at] { return at; });
+    w.show();
+    return WaitFor([&] { return w.StartupDone(); }, kPatienceMs);
+}
+
 TEST_F(Production, TheProductionLogIsTheWholeLogUnderTheClocksName) {
     TProgram program(Edition::English, dialogs, ports);
     TDravikATProg& w = program.MainWindow();
-    w.SetClock([] { return kStart; });
-    w.show();
-    ASSERT_TRUE(WaitFor([&] { return w.StartupDone(); }, kPatienceMs));
+    ASSERT_TRUE(StartAt(w, kStart));
     std::string error;
     ASSERT_TRUE(w.SaveProductionLog(&error)) << error;
     QFile f(dir.filePath("VOd4_2025_03_28_14_05_09.log"));
@@ -52,6 +57,35 @@ TEST_F(Production, TheProductionLogIsTheWholeLogUnderTheClocksName) {
     SetWritableDirForTests(dir.filePath("file/below"));
     EXPECT_FALSE(w.SaveProductionLog(&error));
     EXPECT_FALSE(error.empty());
+}
+
+// A production log never replaces a log: one of the same second (another
+// edition's, or an earlier one of a clock set back) stays, and so does every
+// earlier production log, though a later one holds all its lines.
+TEST_F(Production, AProductionLogNeverReplacesALog) {
+    TProgram program(Edition::English, dialogs, ports);
+    TDravikATProg& w = program.MainWindow();
+    ASSERT_TRUE(StartAt(w, kStart));
+    auto read = [&](const char* name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList{"<missing>"};
+    };
+    {
+        QFile other(dir.filePath("VOd4_2025_03_28_14_05_09.log"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("the other edition's log\n");
+    }
+    std::string error;
+    ASSERT_TRUE(w.SaveProductionLog(&error)) << error;
+    const QStringList first = w.InfoLines();
+    w.AddInfo(QString("Total OK Number is : 1000, NG is 0"));
+    ASSERT_TRUE(w.SaveProductionLog(&error)) << error;
+
+    EXPECT_EQ(read("VOd4_2025_03_28_14_05_09.log"), QStringList{"the other edition's log"});
+    EXPECT_EQ(read("VOd4_2025_03_28_14_05_09_1.log"), first);
+    EXPECT_EQ(read("VOd4_2025_03_28_14_05_09_2.log"), w.InfoLines());
+    EXPECT_EQ(QDir(dir.path()).entryList({"VOd4_*"}, QDir::Files).size(), 3);
 }
 
 // A thousand cycles over four units, with damaged and repeated frames, junk

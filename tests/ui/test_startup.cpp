@@ -210,6 +210,31 @@ INSTANTIATE_TEST_SUITE_P(Lines, CloseLog,
                          ::testing::Values(std::pair{6, false}, std::pair{7, true}, std::pair{1, false},
                                            std::pair{40, true}));
 
+// Two editions closing in one second, or a clock set back onto a name that a
+// log already has: that log stays as it was, and this one is written whole
+// under the name with the first free number.
+TEST_F(Startup, ACloseLogNeverReplacesALog) {
+    const QString log = OutDir() + "Log/";
+    QDir().mkpath(log);
+    {
+        QFile earlier(log + "VOd4_2025_03_28_14_05_09.log");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier log\n");
+    }
+    std::vector<QStringList> closed;
+    for (int window = 0; window < 2; ++window) {
+        Shown();
+        for (int i = 0; i < 8; ++i) w->AddInfoLine(QString("window %1 line %2").arg(window).arg(i));
+        closed.push_back(w->InfoLines());
+        EXPECT_TRUE(w->close());
+        w.reset();
+    }
+    EXPECT_EQ(ReadLines(log + "VOd4_2025_03_28_14_05_09.log"), QStringList{"an earlier log"});
+    EXPECT_EQ(ReadLines(log + "VOd4_2025_03_28_14_05_09_1.log"), closed[0]);
+    EXPECT_EQ(ReadLines(log + "VOd4_2025_03_28_14_05_09_2.log"), closed[1]);
+    EXPECT_EQ(QDir(log).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(Startup, ClosingClosesOpenPortsBeforeTheLogIsWritten) {
     FakeComm open1, closed2;
     closed2.open = false;

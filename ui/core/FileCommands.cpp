@@ -16,6 +16,7 @@
 #include "FormatText.h"
 #include "NumberText.h"
 #include "ParseELF.h"
+#include "ReportSpans.h"
 #include "RunGuard.h"
 #include "XmtParseRaw.h"
 #include "XmtParseXCfg.h"
@@ -192,6 +193,7 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
     std::fill_n(ctx_.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx_.TargetFileLoaded = 1;
     ctx_.TouchImageLoaded = 0;
+    ctx_.ReadBackSinceLoad = 0;
 
     host_.SetProductName(FileNameOf(path));
     host_.SetStatusPanel(2, path);
@@ -328,6 +330,7 @@ void TFileCommands::LoadTouchConfigFile(const std::string& path) {
     std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0));
     ctx_.TargetFileLoaded = 1;
     ctx_.TouchImageLoaded = 1;
+    ctx_.ReadBackSinceLoad = 0;
     ctx_.FileChecksum = 0;
 
     log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
@@ -503,7 +506,10 @@ void TFileCommands::SaveUserSigFile1Click() {
         const std::string path = dialogs_.SaveFileName(texts_.Save.Title, texts_.Save.Filter, texts_.Save.DefaultSuffix);
         if (path.empty()) return;
         const TChipSettings& s = ctx_.ChipSettings;
-        const std::int64_t end = s.FamilyCode == 0xA0 ? 255 : std::int64_t(s.FlashPageSize) - 1;
+        // The whole row a user-row write programs, so the saved file programs
+        // it again; a family without a user row saves one flash page.
+        const std::size_t row = UserRowBytes(s);
+        const std::int64_t end = row != 0 ? std::int64_t(row) - 1 : std::int64_t(s.FlashPageSize) - 1;
         SaveBinaryFile(path, ctx_.UserRowImage, 0, end);
     });
 }
