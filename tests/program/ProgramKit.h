@@ -96,6 +96,13 @@ protected:
             testing_wait::kPatienceMs);
     }
 
+    // A fresh program of the edition: nothing of the one before stays.
+    void Fresh(Edition edition = Edition::English) {
+        program.reset();  // the ports are opened exclusively
+        StartProgram(edition);
+        dialogs.shown.clear();
+    }
+
     // The units forget what they received so far.
     void ClearUnitLogs() {
         for (auto& u : units) {
@@ -104,12 +111,11 @@ protected:
         }
     }
 
-    // A command's menu item (its key), as the units receive it, with the
-    // boxes it showed.
-    SentFrames SentBy(QAction* item) {
+    // What a command sent, as the units receive it, with the boxes it showed.
+    SentFrames SentBy(const std::function<void()>& command) {
         ClearUnitLogs();
         dialogs.shown.clear();
-        item->trigger();
+        command();
         EXPECT_TRUE(AllIdle());
         testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
         SentFrames out;
@@ -117,6 +123,10 @@ protected:
         for (auto& u : units)
             for (const sim::Bytes& packet : u->Packets()) out.Add(unit::DecodePacket(packet));
         return out;
+    }
+    // A command's menu item (its key).
+    SentFrames SentBy(QAction* item) {
+        return SentBy([item] { item->trigger(); });
     }
 
     // A file of the test's own folder.
@@ -142,12 +152,7 @@ protected:
         StartUnits(std::vector<unsigned>(kUnits, 0));
     }
 
-    std::string Write(const char* name, const std::string& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes.data(), qint64(bytes.size()));
-        return dir.filePath(name).toStdString();
-    }
+    std::string Write(const char* name, const std::string& bytes) { return WriteFile(name, bytes); }
 
     TDravikATProg& W() { return program->MainWindow(); }
 
@@ -192,23 +197,9 @@ protected:
     // F9, as the units receive it.
     SentFrames Program() { return Run(W().Programming1); }
     // A command's menu item (its key) or button, as the units receive it.
-    SentFrames Run(QAction* item) {
-        return Run([item] { item->trigger(); });
-    }
+    SentFrames Run(QAction* item) { return SentBy(item); }
     SentFrames Run(QAbstractButton* button) {
-        return Run([button] { button->click(); });
-    }
-    SentFrames Run(const std::function<void()>& command) {
-        ClearUnitLogs();
-        dialogs.shown.clear();
-        command();
-        EXPECT_TRUE(AllIdle());
-        testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
-        SentFrames out;
-        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
-        for (int n = 1; n <= kUnits; ++n)
-            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
-        return out;
+        return SentBy([button] { button->click(); });
     }
     std::vector<std::string> Panels() {
         std::vector<std::string> p;
@@ -226,6 +217,17 @@ protected:
         s.boxes = {program->Context().Msg("cstLoadTargetFile")};
         return s;
     }
+};
+
+// The assembled program against one simulated unit, started afresh at will.
+class OneUnitProgramTest : public UnitsProgramTest {
+protected:
+    void SetUp() override {
+        UnitsProgramTest::SetUp();
+        StartUnits({0});
+    }
+    TDravikATProg& W() { return program->MainWindow(); }
+    const DvtContext& Ctx() { return program->Context(); }
 };
 
 // Chooses a chip of the table by name through the chip button, as the chip
