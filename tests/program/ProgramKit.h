@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -17,7 +19,9 @@
 #include "Dialogs.h"
 #include "PortDiscovery.h"
 #include "QtWait.h"
+#include "SentFrames.h"
 #include "SimUnit.h"
+#include "UnitDecode.h"
 
 namespace dvt {
 
@@ -38,6 +42,14 @@ protected:
         SetWritableDirForTests(dir.path());
     }
     void TearDown() override { SetWritableDirForTests(QString()); }
+
+    // A file of the test's folder, written whole; its path.
+    std::string Write(const char* name, const std::string& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.data(), qint64(text.size()));
+        return dir.filePath(name).toStdString();
+    }
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
@@ -83,6 +95,21 @@ protected:
                 return true;
             },
             testing_wait::kPatienceMs);
+    }
+
+    // A command's menu item (its key), as the units receive it, with the
+    // boxes it showed.
+    SentFrames Run(QAction* item) {
+        ClearUnitLogs();
+        dialogs.shown.clear();
+        item->trigger();
+        EXPECT_TRUE(AllIdle());
+        testing_wait::Settle(20);  // a frame of a refused command would have arrived by now
+        SentFrames out;
+        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
+        for (int n = 1; n <= int(units.size()); ++n)
+            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
+        return out;
     }
 
     // The units forget what they received so far.

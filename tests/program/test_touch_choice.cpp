@@ -59,13 +59,6 @@ protected:
         hex = Write("code.hex", ":0400000001020304F2\n:00000001FF\n");
     }
 
-    std::string Write(const char* name, const std::string& text) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.data(), qint64(text.size()));
-        return dir.filePath(name).toStdString();
-    }
-
     TDravikATProg& W() { return program->MainWindow(); }
 
     // The chip dialog with the chip's rows chosen and OK pressed; or, with
@@ -104,19 +97,6 @@ protected:
 
     // F9, as the units receive it.
     SentFrames Program() { return Run(W().Programming1); }
-    // A command's menu item (its key), as the units receive it.
-    SentFrames Run(QAction* item) {
-        ClearUnitLogs();
-        dialogs.shown.clear();
-        item->trigger();
-        EXPECT_TRUE(AllIdle());
-        Settle(20);  // a frame of a refused command would have arrived by now
-        SentFrames out;
-        for (const auto& b : dialogs.shown) out.boxes.push_back(b.text);
-        for (int n = 1; n <= kUnits; ++n)
-            for (const sim::Bytes& packet : UnitOn(n).Packets()) out.Add(unit::DecodePacket(packet));
-        return out;
-    }
     std::vector<std::string> Panels() {
         std::vector<std::string> p;
         for (int i = 0; i < W().StatusBarX->PanelCount(); ++i) p.push_back(W().StatusBarX->PanelText(i).toStdString());
