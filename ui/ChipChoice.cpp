@@ -121,6 +121,10 @@ void TChipChoice::MCUNameEditChange() {
     }
 
     RunSetup(FamilySetupFor(s.FamilyCode));
+    w_.PanelUPDI->setVisible(IsUpdiFamily(s.FamilyCode));
+    // With the window laid out for this chip, what it hides goes unticked
+    // before the views tick what the loaded data asks for.
+    options_.UntickHiddenOptions();
     // A choice that unloaded the file (a touch controller chosen, or left
     // with its configuration loaded): the window stops showing the file the
     // commands now refuse.
@@ -130,7 +134,6 @@ void TChipChoice::MCUNameEditChange() {
 
     w_.SpinEditPollF->setValue(int(s.FlashPollTime) * 100);
     w_.SpinEditPollE->setValue(int(s.EepromPollTime) * 100);
-    w_.PanelUPDI->setVisible(IsUpdiFamily(s.FamilyCode));
 
     if (ctx.TargetFileLoaded) {
         if (views_.ShowFileSummary) views_.ShowFileSummary();

@@ -21,13 +21,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A page of a page control: the tab widget that holds it.
-QTabWidget* TabsOf(QWidget* page) {
-    for (QWidget* p = page ? page->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(p)) return tabs->indexOf(page) >= 0 ? tabs : nullptr;
-    return nullptr;
-}
-
 }  // namespace
 
 QObject* TFormControls::Find(const std::string& name) const {
@@ -45,7 +38,7 @@ void TFormControls::SetVisible(const std::string& name, bool visible) {
     if (auto* a = qobject_cast<QAction*>(o)) {
         a->setVisible(visible);
     } else if (auto* widget = qobject_cast<QWidget*>(o)) {
-        if (QTabWidget* tabs = TabsOf(widget)) SetPageVisible(tabs, tabs->indexOf(widget), visible);
+        if (QTabWidget* tabs = PageControlOf(widget)) SetPageVisible(tabs, tabs->indexOf(widget), visible);
         else widget->setVisible(visible);
     }
 }
@@ -64,7 +57,7 @@ void TFormControls::SetCaption(const std::string& name, const std::string& text)
     else if (auto* g = qobject_cast<QGroupBox*>(o)) g->setTitle(Q(text));
     else if (auto* e = qobject_cast<QLineEdit*>(o)) e->setText(Q(text));
     else if (auto* widget = qobject_cast<QWidget*>(o)) {
-        if (QTabWidget* tabs = TabsOf(widget)) tabs->setTabText(tabs->indexOf(widget), Q(text));
+        if (QTabWidget* tabs = PageControlOf(widget)) tabs->setTabText(tabs->indexOf(widget), Q(text));
     }
 }
 
@@ -140,7 +133,7 @@ void TFormControls::SetRange(const std::string& name, int minimum, int maximum, 
 
 void TFormControls::ShowPage(const std::string& page) {
     auto* widget = qobject_cast<QWidget*>(Find(page));
-    if (QTabWidget* tabs = TabsOf(widget)) tabs->setCurrentWidget(widget);
+    if (QTabWidget* tabs = PageControlOf(widget)) tabs->setCurrentWidget(widget);
 }
 
 }  // namespace dvt

@@ -5,6 +5,16 @@
 
 namespace dvt {
 
+namespace {
+int IndexIn(const QTabWidget* tabs, const QWidget* page) { return tabs->indexOf(const_cast<QWidget*>(page)); }
+}  // namespace
+
+QTabWidget* PageControlOf(const QWidget* page) {
+    for (QWidget* p = page ? page->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) return IndexIn(tabs, page) >= 0 ? tabs : nullptr;
+    return nullptr;
+}
+
 bool PageVisible(const QTabWidget* tabs, int index) {
     return index >= 0 && index < tabs->count() && tabs->isTabVisible(index);
 }
@@ -25,6 +35,17 @@ void KeepVisiblePageCurrent(QTabWidget* tabs) {
         if (PageVisible(tabs, i)) return tabs->setCurrentIndex(i);
     for (int i = current - 1; i >= 0; --i)
         if (PageVisible(tabs, i)) return tabs->setCurrentIndex(i);
+}
+
+bool ShownOnWindow(const QWidget* control) {
+    for (const QWidget* w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        if (QTabWidget* tabs = PageControlOf(w)) {
+            if (!PageVisible(tabs, IndexIn(tabs, w))) return false;
+        } else if (w->isHidden()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace dvt

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
 
 #include "DravikT3xMain.h"
 #include "FormatText.h"
 #include "NumberText.h"
+#include "PageControl.h"
 #include "RadioGroup.h"
 
 namespace dvt {
@@ -90,6 +92,15 @@ bool TProgOptions::CollectProgOptionsInto(TChipSettings& s) {
 }
 
 void TProgOptions::ParseFuseEdits() { dvt::ParseFuseEdits(w_.Context().ChipSettings, ReadFuseEdits(w_)); }
+
+void TProgOptions::UntickHiddenOptions() {
+    for (const QGroupBox* options : {w_.GroupBoxChip, w_.GrpBoxPrgCtrl})
+        for (QCheckBox* box : options->findChildren<QCheckBox*>())
+            if (box->isChecked() && !ShownOnWindow(box)) box->setChecked(false);
+    // The UPDI windows hide the EEPROM-write box: their "Prog. EEP" stands
+    // for it and ticks it.
+    if (!ShownOnWindow(w_.EnWrtEep) && ShownOnWindow(w_.ChkBoxPrgEep)) ChkBoxPrgEepClick();
+}
 
 void TProgOptions::EnAutoProgClick() {
     const bool on = w_.EnAutoProg->isChecked();

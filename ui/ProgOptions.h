@@ -29,6 +29,11 @@ public:
     // The fuse edits into the record; raises EConvertError inside a command.
     void ParseFuseEdits();
 
+    // After a chip choice's set-up: every option box the window hides now is
+    // unticked (its coupling runs), so it sends what it sends in a program
+    // that chose this chip first; a box the window shows keeps its state.
+    void UntickHiddenOptions();
+
     void EnAutoProgClick();
     void ChkBoxVDDClick();
     void CheckBoxPollClick();

@@ -167,6 +167,47 @@ TEST_F(ChipChoice, AFamilySetUpRunsAfterTheCommonResets) {
     EXPECT_TRUE(W().ChkBoxUpdiOPulUP->isHidden());
 }
 
+// A choice unticks the option boxes that the chosen chip's window hides, as
+// a click would (the couplings run); a box the window shows, also on a page
+// not turned to, keeps its state. The UPDI windows hide the EEPROM-write box
+// that their "Prog. EEP" ticks: it follows that box.
+TEST_F(ChipChoice, AChoiceUnticksTheBoxesItsWindowHidesAndKeepsTheOthers) {
+    Start(Edition::English, false);
+    Choose("ATmega328P");
+    W().CheckBoxPoll->setChecked(true);
+    W().CheckBoxSN->setChecked(true);
+    Choose("ATtiny2313");
+    ASSERT_NE(W().PageControlPrg->currentWidget(), W().TabSheetSN);
+    EXPECT_TRUE(W().CheckBoxPoll->isChecked());
+    EXPECT_FALSE(W().SpinEditPollF->isEnabled());
+    EXPECT_TRUE(W().CheckBoxSN->isChecked());
+
+    Choose("ATxmega128A1");  // no programming-time page
+    EXPECT_FALSE(W().CheckBoxPoll->isChecked());
+    EXPECT_TRUE(W().SpinEditPollF->isEnabled());
+    EXPECT_TRUE(W().CheckBoxSN->isChecked());
+
+    Choose("mXT640T");  // no serial-number page
+    EXPECT_FALSE(W().CheckBoxSN->isChecked());
+    EXPECT_FALSE(W().SNEdit->isEnabled());
+    EXPECT_EQ(S().SnEnabled, 0);
+    EXPECT_EQ(LogCount(Msg("cstSNFuncIsDis")), 1);
+
+    Choose("ATtiny1614x");
+    W().ChkBoxPrgEep->setChecked(true);
+    W().ChkBoxUpdiOPulUP->setChecked(true);
+    Choose("AVR128DA48");
+    EXPECT_TRUE(W().ChkBoxPrgEep->isChecked());
+    EXPECT_TRUE(W().EnWrtEep->isChecked());
+    EXPECT_TRUE(W().ChkBoxUpdiOPulUP->isChecked());
+    Choose("ATmega328P");
+    for (QCheckBox* b : {W().ChkBoxPrgEep, W().EnWrtEep, W().ChkBoxUpdiOPulUP})
+        EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+    ASSERT_TRUE(program->Options().CollectProgOptions());
+    EXPECT_EQ(S().ControlFlags, 0xC1);
+    EXPECT_EQ(S().WriteEeprom, 0);
+}
+
 TEST_F(ChipChoice, ALoadedFileIsShownAgainForTheNewChip) {
     Start(Edition::English);
     Ctx().TargetFileLoaded = 1;

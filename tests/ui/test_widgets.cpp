@@ -1,9 +1,13 @@
-// The gauge and the radio group.
+// The gauge, the radio group and what a page control shows.
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <climits>
 #include <QSignalSpy>
 
 #include "Gauge.h"
+#include "PageControl.h"
 #include "RadioGroup.h"
 #include "UiFixture.h"
 
@@ -103,6 +107,46 @@ TEST(RadioGroup, ItemsFillColumnsTopDown) {
     one.show();
     EXPECT_EQ(one.itemButton(0)->x(), one.itemButton(2)->x());
     EXPECT_LT(one.itemButton(0)->y(), one.itemButton(2)->y());
+}
+
+// A box the window shows: one on any page whose tab shows, turned to or
+// not, and inside no hidden panel; the window itself need not be on screen.
+TEST(PageControl, AControlIsShownWhenItsPagesTabAndEveryPanelShow) {
+    QWidget window;
+    auto* tabs = new QTabWidget(&window);
+    QWidget* pages[3];
+    QCheckBox* onPage[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget;
+        tabs->addTab(pages[i], QString::number(i));
+        onPage[i] = new QCheckBox(pages[i]);
+    }
+    auto* panel = new QGroupBox(pages[0]);
+    auto* inPanel = new QCheckBox(panel);
+    auto* outside = new QCheckBox(&window);
+    tabs->setCurrentIndex(0);
+
+    EXPECT_TRUE(ShownOnWindow(onPage[0]));
+    EXPECT_TRUE(ShownOnWindow(onPage[1])) << "a page not turned to is a click away";
+    EXPECT_TRUE(ShownOnWindow(inPanel));
+    EXPECT_TRUE(ShownOnWindow(outside));
+
+    SetPageVisible(tabs, 2, false);
+    EXPECT_FALSE(ShownOnWindow(onPage[2]));
+    SetPageVisible(tabs, 0, false);  // the current page: another becomes current
+    EXPECT_FALSE(ShownOnWindow(onPage[0]));
+    EXPECT_FALSE(ShownOnWindow(inPanel));
+    EXPECT_TRUE(ShownOnWindow(onPage[1]));
+    SetPageVisible(tabs, 0, true);
+    panel->hide();
+    EXPECT_FALSE(ShownOnWindow(inPanel));
+    EXPECT_TRUE(ShownOnWindow(onPage[0]));
+    outside->hide();
+    EXPECT_FALSE(ShownOnWindow(outside));
+    tabs->hide();
+    EXPECT_FALSE(ShownOnWindow(onPage[1]));
+    EXPECT_EQ(PageControlOf(pages[1]), tabs);
+    EXPECT_EQ(PageControlOf(onPage[1]), nullptr);
 }
 
 }  // namespace
