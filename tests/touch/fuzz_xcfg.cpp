@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto ctx = dvt::MakeContext();
-    std::fill(ctx->FlashImage.begin(), ctx->FlashImage.begin() + 0x10000, std::uint8_t(0));
+    // The touch load clears the image before a reader runs; the guard band too.
+    std::fill(ctx->FlashImage.begin(), ctx->FlashImage.begin() + 0x12000, std::uint8_t(0));
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto r = dvt::ReadXcfgText(*ctx, text, size % 2 == 0);
     // Nothing may land past the controller's address space (a stray write
