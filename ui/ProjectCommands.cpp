@@ -174,6 +174,9 @@ void TProjectCommands::ApplyProject(const TProjectRecord& r) {
     // controls; the project's own come after it.
     StoreProjectConfiguration(r, s);
     SetControls(r);
+    // The file's flag bytes may tick a box this chip's window hides (a file
+    // written by hand, or before such boxes were unticked): it sends nothing.
+    options_.UntickHiddenOptions();
     // The size labels show the project's chip, as after a chip choice.
     choice_.ShowSizeLabels();
     const FuseEditRefresh refresh = FuseEditRefreshAfterConfig(s.FamilyCode);

@@ -283,8 +283,8 @@ TEST_F(ProjectCommands, FlagBitOnlyOptionsComeBackToTheirBoxes) {
         {"ATmega328P", [](TDravikATProg& w) {
              w.SNOrderChk->setChecked(true);  // with serial numbers off
              w.CheckBoxSNFE->setChecked(true);
-             w.ChkBoxUpdiOPulUP->setChecked(true);
          }},
+        {"ATtiny1614x", [](TDravikATProg& w) { w.ChkBoxUpdiOPulUP->setChecked(true); }},
         // (The UPDI EEPROM and user-row boxes follow the target file's
         // content, as every target load sets them.)
         {"24xx02", [](TDravikATProg& w) { w.ChkBoxPull->setChecked(true); }},
@@ -309,6 +309,30 @@ TEST_F(ProjectCommands, FlagBitOnlyOptionsComeBackToTheirBoxes) {
         EXPECT_EQ(S().Fuse7, before.Fuse7);
         Fresh();
     }
+}
+
+// A project whose flag bytes tick a box its chip's window hides (written by
+// hand, or by a program that left such boxes ticked) ticks nothing hidden:
+// the busy flag of a classic chip's page, which an XMEGA window hides.
+TEST_F(ProjectCommands, AFlagForABoxTheChipHidesTicksNothing) {
+    Choose("ATxmega128A1");
+    LoadTarget(target);
+    ASSERT_TRUE(program->Options().CollectProgOptions());
+    const std::uint8_t chipFlags = S().ChipFlags;
+    ASSERT_EQ(chipFlags & 0x10, 0);
+    Save(Path("x.prj"));
+    std::vector<std::string> lines = SplitLines(ReadFile(Path("x.prj")), "\r\n");
+    ASSERT_GT(lines.size(), 16u);
+    lines[15] = std::to_string(chipFlags | 0x10);  // line 16: ChipFlags
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    WriteFile(Path("x.prj"), text);
+
+    Fresh();
+    Load(Path("x.prj"));
+    EXPECT_FALSE(W().CheckBoxPoll->isChecked());
+    ASSERT_TRUE(program->Options().CollectProgOptions());
+    EXPECT_EQ(S().ChipFlags, chipFlags);
 }
 
 TEST_F(ProjectCommands, LoadingTheSameChipAgainRestoresTheChangedSetUp) {
