@@ -179,26 +179,15 @@ void TFileCommands::LoadObjectFile(const std::string& path) {
             d.Text[kFileDigestTextSize] = '\0';
             return d;
         });
-    // Whatever happens below, the units never get the previous file's digest
-    // or configuration bytes.
-    ctx_.FileDigest.fill(0);
-    ctx_.FileDigestText.clear();
+    // Whatever happens below, nothing of the previous file (its bytes, digest
+    // or configuration) goes out with this one: the load starts from nothing
+    // loaded, the previous file's configuration bytes put back first.
     UndoFileConfiguration(ctx_);
-    ctx_.FuseDataLoaded = ctx_.LockDataLoaded = ctx_.HexConfigPresent = ctx_.FileAddrRelative = 0;
-    ctx_.FileBytesLoaded = 0;
+    UnloadTargetFile(ctx_);
     log_.AddInfo(FormatText(ctx_.Msg("cstLoadObjectFile"), {path}));
-
-    std::fill(ctx_.FlashImage.begin(), ctx_.FlashImage.end(), std::uint8_t(0xFF));
-    ctx_.EepromImage.fill(0xFF);
-    std::fill_n(ctx_.UserRowImage.begin(), kUserRowUsed, std::uint8_t(0xFF));
     ctx_.TargetFileLoaded = 1;
-    ctx_.TouchImageLoaded = 0;
-    ctx_.ReadBackSinceLoad = 0;
-
     host_.SetProductName(FileNameOf(path));
     host_.SetStatusPanel(2, path);
-    ctx_.FileChecksum = 0;
-    ctx_.ImageStart = 0;
 
     const TargetFileKind kind = ClassifyTargetFile(path);
     if (ReadTarget)
